@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QAbstractButton;
+struct AppState;
+
+// Runs one operation to its end. A failure ends it with one diagnostic line;
+// no exception ever reaches the event loop.
+void run_guarded(AppState& state, const QString& what, const std::function<void()>& operation);
+
+// Connects a menu entry or button to an operation through run_guarded.
+void connect_operation(QAction* action,
+                       AppState& state,
+                       const QString& what,
+                       std::function<void()> operation);
+void connect_operation(QAbstractButton* button,
+                       AppState& state,
+                       const QString& what,
+                       std::function<void()> operation);

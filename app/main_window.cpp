@@ -1,0 +1,186 @@
+#include "app/main_window.h"
+
+#include "app/app_state.h"
+#include "devices/colored_menu.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+
+namespace {
+
+struct ProductMenu
+{
+    const char* product;
+    const char* object_name;
+    ColoredMenu* AppState::*field;
+};
+
+const ProductMenu product_menus[] = {
+    {"FRITZ!DECT 200", "dect200menu", &AppState::dect200menu},
+    {"FRITZ!DECT 210", "dect210menu", &AppState::dect210menu},
+    {"FRITZ!DECT 301", "dect301menu", &AppState::dect301menu},
+    {"FRITZ!DECT 440", "dect440menu", &AppState::dect440menu},
+    {"FRITZ!DECT 500", "dect500menu", &AppState::dect500menu},
+    {"Comet DECT", "cometdectmenu", &AppState::cometdectmenu},
+    {"HAN-FUN", "hanfunmenu", &AppState::hanfunmenu},
+};
+
+QMenu* add_menu(AppState& state, const QString& title, const char* object_name)
+{
+    auto* menu = new QMenu(title, state.menubar);
+    menu->setObjectName(QLatin1String(object_name));
+    menu->setTearOffEnabled(false);
+    state.menubar->addMenu(menu);
+    return menu;
+}
+
+QAction* add_entry(QMenu* menu, const QString& text, const char* object_name)
+{
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QLatin1String(object_name));
+    return action;
+}
+
+} // namespace
+
+QWidget* client_area(const AppState& state)
+{
+    return state.app->centralWidget();
+}
+
+QGridLayout* work_area(const AppState& state)
+{
+    return static_cast<QGridLayout*>(client_area(state)->layout());
+}
+
+void create_main_window(AppState& state)
+{
+    state.app = new QMainWindow;
+    state.app->setObjectName(QStringLiteral("app"));
+    state.app->setWindowTitle(QStringLiteral("Kivaro"));
+    state.app->setAttribute(Qt::WA_DeleteOnClose, false);
+
+    auto* client = new QWidget(state.app);
+    client->setObjectName(QStringLiteral("client_area"));
+    client->setFixedSize(window_width, window_height);
+    auto* grid = new QGridLayout(client);
+    grid->setObjectName(QStringLiteral("work_area"));
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    state.app->setCentralWidget(client);
+    // The window follows the fixed client area plus the menu bar: never resizable.
+    state.app->layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void set_window_icon(AppState& state)
+{
+    state.app->setWindowIcon(QIcon(QStringLiteral(":/kivaro/kivaro-icon.ico")));
+}
+
+void create_menubar(AppState& state)
+{
+    state.menubar = new QMenuBar(state.app);
+    state.menubar->setObjectName(QStringLiteral("menubar"));
+    state.app->setMenuBar(state.menubar);
+
+    state.filemenu = add_menu(state, QStringLiteral("Datei"), "filemenu");
+    add_entry(state.filemenu, QStringLiteral("Login"), "login_action");
+    QAction* exit = add_entry(state.filemenu, QStringLiteral("Exit"), "exit_action");
+    QObject::connect(exit, &QAction::triggered, qApp, &QCoreApplication::quit);
+
+    state.helpmenu = add_menu(state, QStringLiteral("Info"), "helpmenu");
+    add_entry(state.helpmenu, QStringLiteral("Update"), "update_action");
+    add_entry(state.helpmenu, QStringLiteral("Version"), "version_action");
+    add_entry(state.helpmenu, QStringLiteral("Homepage"), "homepage_action");
+
+    state.devicemenu = add_menu(state, QStringLiteral("Gerät"), "devicemenu");
+    for (const ProductMenu& entry : product_menus) {
+        auto* submenu = new ColoredMenu(QString::fromUtf8(entry.product), state.devicemenu);
+        submenu->setObjectName(QLatin1String(entry.object_name));
+        submenu->setTearOffEnabled(false);
+        state.devicemenu->addMenu(submenu);
+        state.devicemenu->addSeparator();
+        state.*entry.field = submenu;
+    }
+}
+
+void create_templatemenu(AppState& state)
+{
+    state.templatemenu = new ColoredMenu(QStringLiteral("Vorlage"), state.menubar);
+    state.templatemenu->setObjectName(QStringLiteral("templatemenu"));
+    state.templatemenu->setTearOffEnabled(false);
+    state.menubar->addMenu(state.templatemenu);
+}
+
+void create_status_line(AppState& state)
+{
+    auto* label = new QLabel(client_area(state));
+    label->setObjectName(QStringLiteral("status_info_label"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(false);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setFixedHeight(2 * label->fontMetrics().lineSpacing());
+    label->move(5, 80);
+    label->resize(0, label->height());
+    state.status_info_label = label;
+}
+
+void create_support_button(AppState& state)
+{
+    auto* button =
+        new QPushButton(QStringLiteral("Unterstützen durch Amazoneinkauf"), client_area(state));
+    button->setObjectName(QStringLiteral("amazon_button"));
+    button->setStyleSheet(QStringLiteral("background-color: #f5e45b;"));
+    button->setFixedWidth(width_in_chars(button, 35));
+    place_centre(button, 0.5, 0.85);
+    state.amazon_button = button;
+}
+
+void cleanscreen(AppState& state)
+{
+    QGridLayout* grid = work_area(state);
+    QList<QWidget*> shown;
+    for (int i = 0; i < grid->count(); ++i) {
+        if (QWidget* widget = grid->itemAt(i)->widget())
+            shown.append(widget);
+    }
+    for (QWidget* widget : shown) {
+        grid->removeWidget(widget);
+        widget->hide();
+        widget->deleteLater();
+        // Deferred: the button may be the one whose click runs this.
+        if (state.wbutton) {
+            state.wbutton->hide();
+            state.wbutton->deleteLater();
+        }
+    }
+}
+
+void set_status_text(AppState& state, const QString& text)
+{
+    QLabel* label = state.status_info_label;
+    label->setText(text);
+    // The line is as wide as its text; what passes the window's edge is cut.
+    const int available = window_width - label->x();
+    label->resize(qMin(label->sizeHint().width(), available), label->height());
+}
+
+int width_in_chars(const QWidget* widget, int chars)
+{
+    return chars * widget->fontMetrics().averageCharWidth();
+}
+
+void place_centre(QWidget* widget, double relative_x, double relative_y)
+{
+    const QWidget* parent = widget->parentWidget();
+    const QSize size(widget->width(), widget->sizeHint().height());
+    widget->resize(size);
+    const int x = qRound(parent->width() * relative_x - size.width() / 2.0);
+    const int y = qRound(parent->height() * relative_y - size.height() / 2.0);
+    widget->move(x, y);
+}

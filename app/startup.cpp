@@ -1,0 +1,67 @@
+#include "app/startup.h"
+
+#include "app/app_state.h"
+#include "app/diagnostics.h"
+#include "app/guard.h"
+#include "app/main_window.h"
+#include "devices/device_menus.h"
+#include "devices/templates.h"
+#include "router/session_login.h"
+#include "settings/settings_db.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QMainWindow>
+#include <QTranslator>
+
+void install_german_translations(QApplication& application)
+{
+    auto* translator = new QTranslator(&application);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (translator->load(QStringLiteral("qtbase_de"), folder) ||
+        translator->load(QStringLiteral("qtbase_de"), QCoreApplication::applicationDirPath()))
+        QCoreApplication::installTranslator(translator);
+}
+
+namespace {
+
+void read_stored_login(AppState& state)
+{
+    database_exist(state);
+    database_ok(state);
+    database_login(state);
+}
+
+} // namespace
+
+void run_startup(AppState& state)
+{
+    create_main_window(state);
+    set_window_icon(state);
+    run_guarded(state, QStringLiteral("settings database"), [&state] {
+        try {
+            read_stored_login(state);
+        } catch (...) {
+            state.username.clear();
+            state.fritz_pw.clear();
+            throw;
+        }
+    });
+    get_session_id(state);
+    create_menubar(state);
+    run_guarded(state, QStringLiteral("device list"), [&state] { devlist(state); });
+    create_templatemenu(state);
+    run_guarded(state, QStringLiteral("template list"), [&state] { templatelist(state); });
+    create_status_line(state);
+    create_support_button(state);
+}
+
+int run_kivaro(AppState& state)
+{
+    run_startup(state);
+    state.app->show();
+    const int result = QApplication::exec();
+    delete state.app;
+    state.app = nullptr;
+    return result;
+}

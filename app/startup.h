@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QApplication;
+struct AppState;
+
+// Qt's own German texts for standard buttons ("Ja", "Nein", "OK").
+void install_german_translations(QApplication& application);
+
+// Start-up up to the event loop, in its fixed order. A step that fails is
+// reported and start-up goes on, so the window always comes up.
+void run_startup(AppState& state);
+
+// run_startup, show the window, run the event loop.
+int run_kivaro(AppState& state);

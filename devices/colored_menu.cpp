@@ -1,0 +1,82 @@
+#include "devices/colored_menu.h"
+
+#include <QAction>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyleOptionMenuItem>
+
+void ColoredMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const
+{
+    QMenu::initStyleOption(option, action);
+    const QVariant highlighted = action->property(entry_highlighted_text_property);
+    if (highlighted.isValid())
+        option->palette.setColor(QPalette::HighlightedText, highlighted.value<QColor>());
+}
+
+// The base class paints every entry with the menu's background; entries with
+// a colour of their own are painted once more on top of that.
+void ColoredMenu::paintEvent(QPaintEvent* event)
+{
+    QMenu::paintEvent(event);
+    QPainter painter(this);
+    painter.setClipRegion(event->region());
+    for (QAction* action : actions()) {
+        const QColor colour = entry_background(action);
+        if (!colour.isValid() || action->isSeparator() || !action->isVisible())
+            continue;
+        QStyleOptionMenuItem option;
+        initStyleOption(&option, action);
+        option.rect = actionGeometry(action);
+        if (!event->region().intersects(option.rect))
+            continue;
+        if (!(option.state & QStyle::State_Selected))
+            painter.fillRect(option.rect, colour);
+        style()->drawControl(QStyle::CE_MenuItem, &option, &painter, this);
+    }
+}
+
+void set_entry_background(QAction* action, const QColor& colour)
+{
+    action->setProperty(entry_background_property, colour);
+    for (QObject* widget : action->associatedObjects()) {
+        if (auto* menu = qobject_cast<QMenu*>(widget))
+            menu->update();
+    }
+}
+
+QColor entry_background(const QAction* action)
+{
+    return action->property(entry_background_property).value<QColor>();
+}
+
+void set_entry_highlighted_text(QAction* action, const QColor& colour)
+{
+    action->setProperty(entry_highlighted_text_property, colour);
+}
+
+QString menu_label(const QString& text)
+{
+    QString label = text;
+    return label.replace(u'&', QStringLiteral("&&"));
+}
+
+QAction* add_plain_action(QMenu* menu, const QString& text)
+{
+    QAction* action = menu->addAction(menu_label(text));
+    action->setProperty(entry_label_property, text);
+    return action;
+}
+
+QAction* add_plain_submenu(QMenu* menu, const QString& text, QMenu* submenu)
+{
+    submenu->setTitle(menu_label(text));
+    QAction* action = menu->addMenu(submenu);
+    action->setProperty(entry_label_property, text);
+    return action;
+}
+
+QString plain_label(const QAction* action)
+{
+    const QVariant label = action->property(entry_label_property);
+    return label.isValid() ? label.toString() : action->text();
+}

@@ -1,0 +1,107 @@
+#include "router/http_client.h"
+
+#include "router/errors.h"
+
+#include <QStringDecoder>
+
+#include <curl/curl.h>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+struct Transfer
+{
+    QByteArray body;
+    qsizetype max_bytes = 0;
+    bool too_large = false;
+};
+
+size_t collect_body(char* data, size_t size, size_t count, void* user)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    if (transfer->body.size() + qsizetype(bytes) > transfer->max_bytes) {
+        transfer->too_large = true;
+        return 0;
+    }
+    transfer->body.append(data, qsizetype(bytes));
+    return bytes;
+}
+
+void init_curl_once()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+
+void apply_options(CURL* curl, const QByteArray& url, const HttpOptions& options, Transfer& out)
+{
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(options.connect_timeout_seconds));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(options.inactivity_timeout_seconds));
+    if (!options.use_proxy)
+        curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, options.verify_tls ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, options.verify_tls ? 2L : 0L);
+    const QByteArray ca_file = options.ca_file.toLocal8Bit();
+    if (!ca_file.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file.constData());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &out);
+}
+
+} // namespace
+
+HttpReply http_get(const QString& url, const HttpOptions& options)
+{
+    init_curl_once();
+    CurlHandle curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl)
+        throw NetworkError("cannot start an HTTP request");
+
+    Transfer transfer;
+    transfer.max_bytes = options.max_body_bytes;
+    const QByteArray url_bytes = url.toUtf8();
+    apply_options(curl.get(), url_bytes, options, transfer);
+
+    const CURLcode result = curl_easy_perform(curl.get());
+    if (transfer.too_large)
+        throw NetworkError("reply larger than " + std::to_string(options.max_body_bytes) +
+                           " bytes");
+    if (result != CURLE_OK)
+        throw NetworkError(std::string("request failed: ") + curl_easy_strerror(result));
+
+    HttpReply reply;
+    reply.body = std::move(transfer.body);
+    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply.status);
+    char* content_type = nullptr;
+    curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_TYPE, &content_type);
+    if (content_type)
+        reply.content_type = QString::fromLatin1(content_type);
+    return reply;
+}
+
+QString reply_text(const HttpReply& reply)
+{
+    const qsizetype at =
+        reply.content_type.indexOf(QLatin1String("charset="), 0, Qt::CaseInsensitive);
+    if (at >= 0) {
+        QString charset = reply.content_type.mid(at + 8).section(u';', 0, 0).trimmed();
+        charset.remove(u'"');
+        QStringDecoder decoder(charset.toLatin1().constData());
+        if (decoder.isValid())
+            return decoder.decode(reply.body);
+    }
+    return QString::fromUtf8(reply.body);
+}

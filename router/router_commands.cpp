@@ -1,0 +1,104 @@
+#include "router/router_commands.h"
+
+#include "app/app_state.h"
+#include "router/errors.h"
+#include "router/router_http.h"
+#include "router/session_login.h"
+#include "router/xml_reply.h"
+
+#include <map>
+
+namespace {
+
+// Parameter keys after switchcmd, in the order the router expects them.
+const std::map<QString, QStringList>& command_parameters()
+{
+    static const std::map<QString, QStringList> table = {
+        {QStringLiteral("getdevicelistinfos"), {QStringLiteral("sid")}},
+        {QStringLiteral("gettemplatelistinfos"), {QStringLiteral("sid")}},
+        {QStringLiteral("getdeviceinfos"), {QStringLiteral("ain"), QStringLiteral("sid")}},
+        {QStringLiteral("gethkrtsoll"), {QStringLiteral("ain"), QStringLiteral("sid")}},
+        {QStringLiteral("gettemperature"), {QStringLiteral("ain"), QStringLiteral("sid")}},
+        {QStringLiteral("setswitchtoggle"), {QStringLiteral("ain"), QStringLiteral("sid")}},
+        {QStringLiteral("setsimpleonoff"),
+         {QStringLiteral("ain"), QStringLiteral("onoff"), QStringLiteral("sid")}},
+        {QStringLiteral("setlevelpercentage"),
+         {QStringLiteral("ain"), QStringLiteral("level"), QStringLiteral("sid")}},
+        {QStringLiteral("sethkrtsoll"),
+         {QStringLiteral("ain"), QStringLiteral("sid"), QStringLiteral("param")}},
+        {QStringLiteral("applytemplate"), {QStringLiteral("ain"), QStringLiteral("sid")}},
+    };
+    return table;
+}
+
+constexpr int status_forbidden = 403;
+
+} // namespace
+
+QByteArray escape_query_value(const QString& value)
+{
+    // Sub-delimiters and the characters a query allows, minus & = + which
+    // would split or change parameters.
+    return value.toUtf8().toPercentEncoding("!$'()*,;:@/?");
+}
+
+QString command_url(const QString& base_url,
+                    const QString& command,
+                    const QStringList& values,
+                    const QString& sid)
+{
+    const auto found = command_parameters().find(command);
+    if (found == command_parameters().end())
+        throw KivaroError("unknown router command " + command.toStdString());
+    const QStringList& keys = found->second;
+    if (values.size() != keys.size() - 1)
+        throw KivaroError("wrong number of values for router command " + command.toStdString());
+
+    QByteArray url = base_url.toUtf8() +
+                     "/webservices/homeautoswitch.lua?switchcmd=" + escape_query_value(command);
+    qsizetype next_value = 0;
+    for (const QString& key : keys) {
+        const QString& value = key == u"sid" ? sid : values[next_value++];
+        url += '&' + key.toLatin1() + '=' + escape_query_value(value);
+    }
+    return QString::fromLatin1(url);
+}
+
+HttpReply send_switchcmd(AppState& state, const QString& command, const QStringList& values)
+{
+    const HttpOptions options = router_http_options(state.config);
+    HttpReply reply =
+        http_get(command_url(state.config.router_base_url, command, values, state.sid), options);
+    if (reply.status != status_forbidden)
+        return reply;
+
+    // Routers end idle sessions; one new login, then the same command once more.
+    const QString renewed = request_session_id(state);
+    if (renewed == no_session_id)
+        throw CommandRefused("session expired and the router refused a new login");
+    state.sid = renewed;
+    return http_get(command_url(state.config.router_base_url, command, values, state.sid), options);
+}
+
+void require_success(const HttpReply& reply, const QString& command)
+{
+    if (reply.status < 200 || reply.status > 299)
+        throw CommandRefused("router answered " + command.toStdString() + " with status " +
+                             std::to_string(reply.status));
+}
+
+std::optional<QString> first_element_text(const QString& xml, const QString& name)
+{
+    const pugi::xml_document doc = parse_xml_text(xml);
+    const QByteArray wanted = name.toUtf8();
+    const pugi::xml_node element = first_element_named(doc, wanted.constData());
+    if (!element)
+        return std::nullopt;
+    return element_text(element);
+}
+
+std::optional<QString> read_deviceinfos(AppState& state, const QString& ain, const QString& positi)
+{
+    const HttpReply reply = send_switchcmd(state, QStringLiteral("getdeviceinfos"), {ain});
+    return first_element_text(reply_text(reply), positi);
+}

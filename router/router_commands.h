@@ -1,0 +1,40 @@
+#pragma once
+
+#include "router/http_client.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct AppState;
+
+// A query value as it goes into the command URL: every character that a
+// query does not allow becomes %XX of its UTF-8 bytes (upper-case hex), and
+// so do "&", "=", "+", "#" and "%", so that no value can add a parameter.
+QByteArray escape_query_value(const QString& value);
+
+// The command URL: base, page, switchcmd, then the command's parameters in
+// its fixed order with sid where the router expects it. `values` are the
+// parameters other than sid, in that order. Throws KivaroError for an
+// unknown command or a wrong number of values.
+QString command_url(const QString& base_url,
+                    const QString& command,
+                    const QStringList& values,
+                    const QString& sid);
+
+// Sends one command with this run's session. When the router answers 403
+// (session expired), logs in once more and sends the command once more.
+// The status is returned for the caller, not examined. Throws NetworkError;
+// CommandRefused when the renewal is refused.
+HttpReply send_switchcmd(AppState& state, const QString& command, const QStringList& values = {});
+
+// Ends an operation whose router answer is an error status.
+void require_success(const HttpReply& reply, const QString& command);
+
+// The text of the first element of that name in the device's information
+// (document order, root included), up to its first child; nothing when there
+// is no such element or it has no text. Throws ReplyError for a reply that is
+// not XML.
+std::optional<QString> read_deviceinfos(AppState& state, const QString& ain, const QString& positi);
+std::optional<QString> first_element_text(const QString& xml, const QString& name);
