@@ -1,0 +1,248 @@
+#include "settings/password_protection.h"
+
+#include "router/errors.h"
+
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+// wincrypt.h needs the types of windows.h, so their order must stay.
+// clang-format off
+#include <windows.h>
+#include <wincrypt.h>
+// clang-format on
+
+#include <string>
+#else
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sodium.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+#ifdef Q_OS_WIN
+
+DATA_BLOB blob_of(const QByteArray& bytes)
+{
+    DATA_BLOB blob;
+    blob.cbData = static_cast<DWORD>(bytes.size());
+    blob.pbData = reinterpret_cast<BYTE*>(const_cast<char*>(bytes.constData()));
+    return blob;
+}
+
+// Copies what DPAPI returned and frees its buffer, wiping it first because it
+// may hold the password.
+QByteArray take_blob(DATA_BLOB& blob)
+{
+    QByteArray bytes(reinterpret_cast<const char*>(blob.pbData),
+                     static_cast<qsizetype>(blob.cbData));
+    SecureZeroMemory(blob.pbData, blob.cbData);
+    LocalFree(blob.pbData);
+    return bytes;
+}
+
+QByteArray seal(const QByteArray& plain)
+{
+    DATA_BLOB in = blob_of(plain);
+    DATA_BLOB out{};
+    if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+        throw KivaroError("the password could not be protected (Windows error " +
+                          std::to_string(GetLastError()) + ")");
+    return take_blob(out);
+}
+
+std::optional<QByteArray> open_sealed(const QByteArray& sealed)
+{
+    DATA_BLOB in = blob_of(sealed);
+    DATA_BLOB out{};
+    if (!CryptUnprotectData(
+            &in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+        return std::nullopt;
+    return take_blob(out);
+}
+
+#else
+
+constexpr qsizetype key_size = crypto_secretbox_KEYBYTES;
+
+void ensure_sodium()
+{
+    static const bool ready = sodium_init() >= 0;
+    if (!ready)
+        throw KivaroError("libsodium could not be initialised");
+}
+
+std::string system_error(const char* what)
+{
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+// Exactly key_size bytes, or nothing when the file is missing, unreadable or
+// of another size.
+std::optional<QByteArray> read_key(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray key = file.read(key_size + 1);
+    if (key.size() != key_size) {
+        sodium_memzero(key.data(), size_t(key.size()));
+        return std::nullopt;
+    }
+    return key;
+}
+
+void write_all(int fd, const QByteArray& bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw KivaroError(system_error("cannot write the password key"));
+        written += n;
+    }
+}
+
+// Writes a new key to a private temporary file and links it under the final
+// name, so no other process ever sees a partly written key and an existing
+// key is never replaced. Returns false when another process was first.
+bool publish_new_key(const QString& path, const QByteArray& key)
+{
+    QByteArray temp_name = QFile::encodeName(path) + ".XXXXXX";
+    const int fd = ::mkstemp(temp_name.data());
+    if (fd < 0)
+        throw KivaroError(system_error("cannot create the password key"));
+    try {
+        if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
+            throw KivaroError(system_error("cannot restrict the password key"));
+        write_all(fd, key);
+        if (::fsync(fd) != 0)
+            throw KivaroError(system_error("cannot write the password key"));
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temp_name.constData());
+        throw;
+    }
+    const bool linked = ::link(temp_name.constData(), QFile::encodeName(path).constData()) == 0;
+    const int link_errno = errno;
+    ::close(fd);
+    ::unlink(temp_name.constData());
+    if (!linked && link_errno != EEXIST) {
+        errno = link_errno;
+        throw KivaroError(system_error("cannot store the password key"));
+    }
+    return linked;
+}
+
+QByteArray load_or_create_key()
+{
+    const QString path = password_key_path();
+    if (path.isEmpty())
+        throw KivaroError("there is no folder for the password key");
+    if (std::optional<QByteArray> key = read_key(path))
+        return *key;
+    if (QFile::exists(path))
+        throw KivaroError("the password key is unreadable or damaged: " + path.toStdString());
+
+    if (!QDir().mkpath(QFileInfo(path).path()))
+        throw KivaroError("cannot create the folder of the password key");
+    QByteArray key(key_size, '\0');
+    randombytes_buf(key.data(), size_t(key.size()));
+    if (publish_new_key(path, key))
+        return key;
+    sodium_memzero(key.data(), size_t(key.size()));
+    if (std::optional<QByteArray> theirs = read_key(path))
+        return *theirs;
+    throw KivaroError("the password key is unreadable or damaged: " + path.toStdString());
+}
+
+QByteArray seal(const QByteArray& plain)
+{
+    ensure_sodium();
+    QByteArray key = load_or_create_key();
+    QByteArray sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), '\0');
+    auto* nonce = reinterpret_cast<unsigned char*>(sealed.data());
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char*>(plain.constData()),
+                          size_t(plain.size()),
+                          nonce,
+                          reinterpret_cast<const unsigned char*>(key.constData()));
+    sodium_memzero(key.data(), size_t(key.size()));
+    return sealed;
+}
+
+std::optional<QByteArray> open_sealed(const QByteArray& sealed)
+{
+    constexpr qsizetype overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
+    if (sealed.size() < overhead)
+        return std::nullopt;
+    ensure_sodium();
+    // Only reading: a key made now could not open anything stored before.
+    std::optional<QByteArray> key = read_key(password_key_path());
+    if (!key)
+        return std::nullopt;
+    const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.constData());
+    QByteArray plain(sealed.size() - overhead, '\0');
+    const int result =
+        crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
+                                   nonce + crypto_secretbox_NONCEBYTES,
+                                   size_t(sealed.size() - crypto_secretbox_NONCEBYTES),
+                                   nonce,
+                                   reinterpret_cast<const unsigned char*>(key->constData()));
+    sodium_memzero(key->data(), size_t(key->size()));
+    if (result != 0)
+        return std::nullopt;
+    return plain;
+}
+
+#endif
+
+} // namespace
+
+#ifndef Q_OS_WIN
+QString password_key_path()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (folder.isEmpty())
+        return QString();
+    return QDir(folder).filePath(QStringLiteral("password.key"));
+}
+#endif
+
+QString protect_password(const QString& password)
+{
+    const QByteArray sealed = seal(password.toUtf8());
+    return protected_password_marker + QString::fromLatin1(sealed.toBase64());
+}
+
+std::optional<QString> unprotect_password(const QString& stored)
+{
+    if (!stored.startsWith(protected_password_marker))
+        return stored;
+    // Characters outside Latin-1 become '?', which the strict decoding rejects.
+    const QByteArray encoded = QStringView(stored).mid(protected_password_marker.size()).toLatin1();
+    const auto decoded =
+        QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    const std::optional<QByteArray> plain = open_sealed(*decoded);
+    if (!plain)
+        return std::nullopt;
+    return QString::fromUtf8(*plain);
+}

@@ -1,0 +1,258 @@
+#include "settings/settings_db.h"
+
+#include "app/app_state.h"
+#include "app/diagnostics.h"
+#include "router/errors.h"
+#include "settings/password_protection.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace {
+
+const QString probe_query =
+    QStringLiteral("SELECT data1, data2, data3, data4, data5 from tabel1 where ID = 1");
+const QStringList table_names = {
+    QStringLiteral("tabel1"), QStringLiteral("tabel2"), QStringLiteral("tabel3")};
+constexpr int data_columns = 20;
+
+DatabaseError database_error(const QString& what, const QSqlError& error)
+{
+    return DatabaseError(
+        QStringLiteral("settings database: %1: %2").arg(what, error.text()).toStdString());
+}
+
+// One connection per operation, as the file must never stay open: the
+// destructor closes it and drops the connection once its queries are gone.
+class Connection
+{
+public:
+    Connection()
+        : m_name(QStringLiteral("kivaro-settings-%1").arg(++s_count))
+    {
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        m_db.setDatabaseName(database_file_name);
+    }
+    ~Connection()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opening creates the file when it is missing.
+    QSqlDatabase& open()
+    {
+        if (!m_db.open())
+            throw database_error(QStringLiteral("cannot open ") + database_file_name,
+                                 m_db.lastError());
+        return m_db;
+    }
+
+private:
+    static inline int s_count = 0;
+    QString m_name;
+    QSqlDatabase m_db;
+};
+
+void run(QSqlDatabase& db,
+         const QString& what,
+         const QString& statement,
+         const QVariantList& values = {})
+{
+    QSqlQuery query(db);
+    if (!query.prepare(statement))
+        throw database_error(what, query.lastError());
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw database_error(what, query.lastError());
+}
+
+// Either every change of `work` is committed or none is.
+void in_transaction(QSqlDatabase& db, const std::function<void()>& work)
+{
+    if (!db.transaction())
+        throw database_error(QStringLiteral("cannot begin a transaction"), db.lastError());
+    try {
+        work();
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    if (!db.commit()) {
+        const QSqlError error = db.lastError();
+        db.rollback();
+        throw database_error(QStringLiteral("cannot commit"), error);
+    }
+}
+
+QString create_table_statement(const QString& table)
+{
+    QStringList columns{QStringLiteral("ID INT PRIMARY KEY NOT NULL")};
+    for (int n = 1; n <= data_columns; ++n)
+        columns << QStringLiteral("data%1 TEXT NOT NULL").arg(n);
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(table, columns.join(QStringLiteral(", ")));
+}
+
+QString insert_seed_statement(const QString& table)
+{
+    QStringList columns{QStringLiteral("ID")};
+    for (int n = 1; n <= data_columns; ++n)
+        columns << QStringLiteral("data%1").arg(n);
+    const QStringList marks(columns.size(), QStringLiteral("?"));
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+}
+
+QVariantList seed_values(const QString& password_placeholder)
+{
+    QVariantList values{1, QStringLiteral("Username"), password_placeholder};
+    while (values.size() < 1 + data_columns)
+        values << QStringLiteral("x");
+    return values;
+}
+
+void build_tables(QSqlDatabase& db, const QString& password_placeholder)
+{
+    in_transaction(db, [&] {
+        for (const QString& table : table_names) {
+            run(db, QStringLiteral("cannot create ") + table, create_table_statement(table));
+            run(db,
+                QStringLiteral("cannot seed ") + table,
+                insert_seed_statement(table),
+                seed_values(password_placeholder));
+        }
+    });
+}
+
+// A query error of any kind means the file is not usable as our database.
+bool probe_runs()
+{
+    Connection connection;
+    QSqlDatabase& db = connection.open();
+    QSqlQuery query(db);
+    return query.exec(probe_query);
+}
+
+void remove_database_file()
+{
+    QFile file(database_file_name);
+    if (!file.remove())
+        throw DatabaseError("settings database: cannot delete " + database_file_name.toStdString() +
+                            ": " + file.errorString().toStdString());
+}
+
+struct StoredLogin
+{
+    QString username;
+    QString password;
+};
+
+// Writes each row read, without the password, and returns the last one.
+std::optional<StoredLogin> read_login_row(AppState& state)
+{
+    Connection connection;
+    QSqlDatabase& db = connection.open();
+    QSqlQuery query(db);
+    if (!query.exec(probe_query))
+        throw database_error(QStringLiteral("cannot read the login"), query.lastError());
+    std::optional<StoredLogin> last;
+    while (query.next()) {
+        for (const int column : {0, 2, 3, 4})
+            write_out(state, query.value(column).toString());
+        last = StoredLogin{query.value(0).toString(), query.value(1).toString()};
+    }
+    if (query.lastError().isValid())
+        throw database_error(QStringLiteral("cannot read the login"), query.lastError());
+    return last;
+}
+
+// A null QString would be bound as NULL, which the NOT NULL columns refuse;
+// an empty entry must be stored as an empty text.
+QString non_null(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+} // namespace
+
+void database_exist(AppState& state)
+{
+    if (QFileInfo(database_file_name).isFile()) {
+        write_out(state, QStringLiteral("ok"));
+        return;
+    }
+    database_build(state);
+}
+
+void database_ok(AppState& state)
+{
+    if (probe_runs())
+        return;
+    remove_database_file();
+    database_build(state);
+}
+
+void database_build(AppState& state)
+{
+    write_out(state, QStringLiteral("DatabaseBuild"));
+    const bool was_there = QFileInfo::exists(database_file_name);
+    try {
+        Connection connection;
+        build_tables(connection.open(), state.config.password_placeholder);
+    } catch (const DatabaseError&) {
+        // A half-built file would pass for a database at the next start.
+        if (!was_there)
+            QFile::remove(database_file_name);
+        throw;
+    }
+}
+
+void database_login(AppState& state)
+{
+    const std::optional<StoredLogin> login = read_login_row(state);
+    if (!login) {
+        state.username = QString();
+        state.fritz_pw = QString();
+        write_err(state,
+                  QStringLiteral("settings database: tabel1 has no row with ID 1, the login is "
+                                 "empty"));
+        return;
+    }
+    state.username = login->username;
+    const std::optional<QString> password = unprotect_password(login->password);
+    if (!password) {
+        state.fritz_pw = QString();
+        write_err(state,
+                  QStringLiteral("settings database: the stored password cannot be read on this "
+                                 "user account (damaged, or its key is missing); it is empty now"));
+        return;
+    }
+    state.fritz_pw = *password;
+}
+
+// The stored login takes effect at the next start, so AppState stays as it is.
+void database_loginsave(AppState&, const QString& username, const QString& password)
+{
+    const QString protected_password = protect_password(password);
+    Connection connection;
+    QSqlDatabase& db = connection.open();
+    in_transaction(db, [&] {
+        run(db,
+            QStringLiteral("cannot store the login"),
+            QStringLiteral("UPDATE tabel1 SET data1 = ?, data2 = ? WHERE ID = 1"),
+            {non_null(username), protected_password});
+    });
+}

@@ -1,0 +1,585 @@
+#include "app/app_state.h"
+#include "router/errors.h"
+#include "settings/password_protection.h"
+#include "settings/settings_db.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+// The test's own connection to "Kivaro.db", to prepare broken files and to
+// look at what the program stored.
+class RawDatabase
+{
+public:
+    explicit RawDatabase(const QString& options = QString())
+        : m_name(QStringLiteral("test-raw-%1").arg(++s_count))
+    {
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        m_db.setDatabaseName(database_file_name);
+        m_db.setConnectOptions(options);
+        if (!m_db.open())
+            throw std::runtime_error(m_db.lastError().text().toStdString());
+    }
+    ~RawDatabase()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    RawDatabase(const RawDatabase&) = delete;
+    RawDatabase& operator=(const RawDatabase&) = delete;
+
+    void exec(const QString& statement, const QVariantList& values = {})
+    {
+        QSqlQuery query(m_db);
+        query.prepare(statement);
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        if (!query.exec())
+            throw std::runtime_error(
+                (statement + QStringLiteral(": ") + query.lastError().text()).toStdString());
+    }
+
+    QList<QStringList> rows(const QString& statement)
+    {
+        QSqlQuery query(m_db);
+        if (!query.exec(statement))
+            throw std::runtime_error(
+                (statement + QStringLiteral(": ") + query.lastError().text()).toStdString());
+        QList<QStringList> rows;
+        while (query.next()) {
+            QStringList row;
+            for (int column = 0; column < query.record().count(); ++column)
+                row << query.value(column).toString();
+            rows << row;
+        }
+        return rows;
+    }
+
+    QString stored_password()
+    {
+        return rows(QStringLiteral("SELECT data2 FROM tabel1")).at(0).at(0);
+    }
+
+private:
+    static inline int s_count = 0;
+    QString m_name;
+    QSqlDatabase m_db;
+};
+
+QList<int> all_data_columns()
+{
+    QList<int> numbers;
+    for (int n = 1; n <= 20; ++n)
+        numbers << n;
+    return numbers;
+}
+
+// A table with ID and the given data columns, holding row ID 1 with "alt" in
+// every data column.
+QStringList table_statements(const QString& table, const QList<int>& data_numbers)
+{
+    QStringList columns{QStringLiteral("ID INT PRIMARY KEY NOT NULL")};
+    QStringList names{QStringLiteral("ID")};
+    QStringList values{QStringLiteral("1")};
+    for (const int n : data_numbers) {
+        columns << QStringLiteral("data%1 TEXT NOT NULL").arg(n);
+        names << QStringLiteral("data%1").arg(n);
+        values << QStringLiteral("'alt'");
+    }
+    return {QStringLiteral("CREATE TABLE %1 (%2)").arg(table, columns.join(u", ")),
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table, names.join(u", "), values.join(u", "))};
+}
+
+void write_file(const QString& name, const QByteArray& bytes)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + name.toStdString());
+}
+
+QByteArray read_file(const QString& name)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + name.toStdString());
+    return file.readAll();
+}
+
+QStringList seed_row()
+{
+    QStringList row{QStringLiteral("1"), QStringLiteral("Username"), QStringLiteral("Passwort")};
+    while (row.size() < 21)
+        row << QStringLiteral("x");
+    return row;
+}
+
+// PRAGMA table_info: position, name, declared type, not null, default, key.
+QList<QStringList> expected_columns()
+{
+    QList<QStringList> columns{{"0", "ID", "INT", "1", "", "1"}};
+    for (int n = 1; n <= 20; ++n)
+        columns << QStringList{
+            QString::number(n), QStringLiteral("data%1").arg(n), "TEXT", "1", "", "0"};
+    return columns;
+}
+
+const QStringList table_names{"tabel1", "tabel2", "tabel3"};
+
+QString text_of(const std::ostringstream& stream)
+{
+    return QString::fromStdString(stream.str());
+}
+
+} // namespace
+
+enum class Damage
+{
+    FlippedByte,
+    BadBase64,
+    TooShort,
+    MarkerOnly,
+    OtherKey,
+    KeyFileMissing,
+};
+
+enum class SaveFailure
+{
+    Locked,
+    TableMissing,
+    FileDeleted,
+};
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void missing_file_is_built();
+    void existing_file_is_left_alone();
+    void unusable_file_is_rebuilt_data();
+    void unusable_file_is_rebuilt();
+    void usable_file_is_kept_data();
+    void usable_file_is_kept();
+    void unopenable_file_throws();
+    void failed_build_leaves_no_file();
+    void login_round_trip_data();
+    void login_round_trip();
+    void protection_uses_fresh_nonce();
+    void unreadable_password_data();
+    void unreadable_password();
+    void missing_login_row();
+    void failed_save_stores_nothing_data();
+    void failed_save_stores_nothing();
+#ifndef Q_OS_WIN
+    void key_file_is_private();
+#endif
+
+private:
+    AppState& fresh_state();
+
+    std::optional<ScopedWorkDir> m_work;
+    std::ostringstream m_out;
+    std::ostringstream m_err;
+    std::unique_ptr<AppState> m_state;
+};
+
+void TestSettings::init()
+{
+    m_work.emplace();
+    fresh_state();
+}
+
+void TestSettings::cleanup()
+{
+    m_state.reset();
+    m_work.reset();
+}
+
+AppState& TestSettings::fresh_state()
+{
+    m_out.str(std::string());
+    m_err.str(std::string());
+    m_state = std::make_unique<AppState>();
+    m_state->out = &m_out;
+    m_state->err = &m_err;
+    return *m_state;
+}
+
+void TestSettings::missing_file_is_built()
+{
+    database_exist(*m_state);
+    QCOMPARE(text_of(m_out), QStringLiteral("DatabaseBuild\n"));
+    QVERIFY(QFileInfo(database_file_name).isFile());
+    {
+        RawDatabase raw;
+        for (const QString& table : table_names) {
+            QCOMPARE(raw.rows(QStringLiteral("PRAGMA table_info(%1)").arg(table)),
+                     expected_columns());
+            QCOMPARE(raw.rows(QStringLiteral("SELECT * FROM ") + table),
+                     QList<QStringList>{seed_row()});
+        }
+    }
+
+    AppState& state = fresh_state();
+    database_login(state);
+    QCOMPARE(state.username, QStringLiteral("Username"));
+    QCOMPARE(state.fritz_pw, QStringLiteral("Passwort"));
+    QCOMPARE(text_of(m_out), QStringLiteral("Username\nx\nx\nx\n"));
+    QCOMPARE(text_of(m_err), QString());
+}
+
+void TestSettings::existing_file_is_left_alone()
+{
+    const QByteArray content("kein Datenbankinhalt");
+    write_file(database_file_name, content);
+    database_exist(*m_state);
+    QCOMPARE(text_of(m_out), QStringLiteral("ok\n"));
+    QCOMPARE(read_file(database_file_name), content);
+}
+
+void TestSettings::unusable_file_is_rebuilt_data()
+{
+    QTest::addColumn<QByteArray>("file_bytes");
+    QTest::addColumn<QStringList>("statements");
+
+    QTest::newRow("zero bytes") << QByteArray() << QStringList();
+    QTest::newRow("text file") << QByteArray("Benutzer=alt\nPasswort=geheim\n") << QStringList();
+    QTest::newRow("text file of a page") << QByteArray(4096, 'a') << QStringList();
+    QTest::newRow("no tabel1") << QByteArray()
+                               << table_statements("tabel2", all_data_columns()) +
+                                      table_statements("tabel3", all_data_columns());
+    for (int missing = 1; missing <= 5; ++missing) {
+        QList<int> numbers = all_data_columns();
+        numbers.removeOne(missing);
+        QTest::addRow("tabel1 without data%d", missing)
+            << QByteArray() << table_statements("tabel1", numbers);
+    }
+}
+
+void TestSettings::unusable_file_is_rebuilt()
+{
+    QFETCH(QByteArray, file_bytes);
+    QFETCH(QStringList, statements);
+    if (statements.isEmpty()) {
+        write_file(database_file_name, file_bytes);
+    } else {
+        RawDatabase raw;
+        for (const QString& statement : statements)
+            raw.exec(statement);
+    }
+
+    database_ok(*m_state);
+    QCOMPARE(text_of(m_out), QStringLiteral("DatabaseBuild\n"));
+    QCOMPARE(text_of(m_err), QString());
+    {
+        RawDatabase raw;
+        for (const QString& table : table_names)
+            QCOMPARE(raw.rows(QStringLiteral("SELECT * FROM ") + table),
+                     QList<QStringList>{seed_row()});
+    }
+    database_login(*m_state);
+    QCOMPARE(m_state->username, QStringLiteral("Username"));
+    QCOMPARE(m_state->fritz_pw, QStringLiteral("Passwort"));
+}
+
+void TestSettings::usable_file_is_kept_data()
+{
+    QTest::addColumn<QStringList>("statements");
+
+    const QStringList full_tabel1 = table_statements("tabel1", all_data_columns());
+    QTest::newRow("tabel2 missing") << full_tabel1 + table_statements("tabel3", all_data_columns());
+    QTest::newRow("tabel3 different") << full_tabel1 +
+                                             table_statements("tabel2", all_data_columns()) +
+                                             QStringList{"CREATE TABLE tabel3 (name TEXT)"};
+    QTest::newRow("only the probed columns") << table_statements("tabel1", {1, 2, 3, 4, 5});
+}
+
+void TestSettings::usable_file_is_kept()
+{
+    QFETCH(QStringList, statements);
+    const QString username = QStringLiteral("alter Nutzer");
+    const QString clear_password = QStringLiteral("gehe'im; Pässwort");
+    {
+        RawDatabase raw;
+        for (const QString& statement : statements)
+            raw.exec(statement);
+        raw.exec("UPDATE tabel1 SET data1 = ?, data2 = ? WHERE ID = 1", {username, clear_password});
+    }
+
+    database_ok(*m_state);
+    QCOMPARE(text_of(m_out), QString());
+    database_login(*m_state);
+    QCOMPARE(m_state->username, username);
+    QCOMPARE(m_state->fritz_pw, clear_password);
+    QCOMPARE(text_of(m_err), QString());
+
+    // The next save replaces the clear password with its protected form.
+    database_loginsave(*m_state, username, clear_password);
+    QVERIFY(RawDatabase().stored_password().startsWith(protected_password_marker));
+    AppState& state = fresh_state();
+    database_login(state);
+    QCOMPARE(state.fritz_pw, clear_password);
+}
+
+void TestSettings::unopenable_file_throws()
+{
+    QVERIFY(QDir().mkdir(database_file_name));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, database_ok(*m_state));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, database_exist(*m_state));
+    QVERIFY(QFileInfo(database_file_name).isDir());
+}
+
+void TestSettings::failed_build_leaves_no_file()
+{
+    // A null placeholder is bound as NULL, which data2 refuses: the build
+    // fails after it has created its first table.
+    m_state->config.password_placeholder = QString();
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, database_build(*m_state));
+    QVERIFY(!QFile::exists(database_file_name));
+}
+
+void TestSettings::login_round_trip_data()
+{
+    QTest::addColumn<QString>("username");
+    QTest::addColumn<QString>("password");
+
+    QTest::newRow("quotes") << "O'Brien \"admin\""
+                            << "pa'ss\"wo''rd";
+    QTest::newRow("statements inside") << "x'; DROP TABLE tabel1; --"
+                                       << "'); DELETE FROM tabel1; --";
+    QTest::newRow("spaces") << "  zwei  Leer "
+                            << " Pass wort ";
+    QTest::newRow("umlauts") << "Jürgen Größe"
+                             << "Pässwörter-ÄÖÜß";
+    QTest::newRow("above U+FFFF") << "Nutzer 😀"
+                                  << "𝄞 Schlüssel 🔑";
+    QTest::newRow("empty texts") << QStringLiteral("") << QStringLiteral("");
+    QTest::newRow("null texts") << QString() << QString();
+    QTest::newRow("password like a stored one") << "admin" << protected_password_marker + "ÄÖÜ";
+    QTest::newRow("long password") << "admin" << QString(2000, u'ß');
+}
+
+void TestSettings::login_round_trip()
+{
+    QFETCH(QString, username);
+    QFETCH(QString, password);
+    database_exist(*m_state);
+    m_state->username = QStringLiteral("vorher");
+    m_state->fritz_pw = QStringLiteral("vorher-pw");
+
+    database_loginsave(*m_state, username, password);
+    QCOMPARE(m_state->username, QStringLiteral("vorher"));
+    QCOMPARE(m_state->fritz_pw, QStringLiteral("vorher-pw"));
+    {
+        RawDatabase raw;
+        const QStringList stored = raw.rows("SELECT data1, data2 FROM tabel1 WHERE ID = 1").at(0);
+        QCOMPARE(stored.at(0), username);
+        QVERIFY(stored.at(1).startsWith(protected_password_marker));
+        if (!password.isEmpty())
+            QVERIFY(!stored.at(1).contains(password));
+    }
+
+    AppState& state = fresh_state();
+    database_login(state);
+    QCOMPARE(state.username, username);
+    QCOMPARE(state.fritz_pw, password);
+    QCOMPARE(text_of(m_err), QString());
+    if (!password.isEmpty())
+        QVERIFY(!text_of(m_out).contains(password));
+}
+
+void TestSettings::protection_uses_fresh_nonce()
+{
+    const QString password = QStringLiteral("gleiches Passwort");
+    const QString first = protect_password(password);
+    const QString second = protect_password(password);
+    QVERIFY(first != second);
+    QCOMPARE(unprotect_password(first), password);
+    QCOMPARE(unprotect_password(second), password);
+}
+
+void TestSettings::unreadable_password_data()
+{
+    QTest::addColumn<Damage>("damage");
+
+    QTest::newRow("flipped byte") << Damage::FlippedByte;
+    QTest::newRow("bad base64") << Damage::BadBase64;
+    QTest::newRow("too short") << Damage::TooShort;
+    QTest::newRow("marker only") << Damage::MarkerOnly;
+    QTest::newRow("key of another account") << Damage::OtherKey;
+    QTest::newRow("key file missing") << Damage::KeyFileMissing;
+}
+
+void TestSettings::unreadable_password()
+{
+    QFETCH(Damage, damage);
+    const QString password = QStringLiteral("geheim-123");
+    database_exist(*m_state);
+    database_loginsave(*m_state, QStringLiteral("admin"), password);
+
+    {
+        RawDatabase raw;
+        const QString stored = raw.stored_password();
+        QByteArray sealed =
+            QByteArray::fromBase64(stored.mid(protected_password_marker.size()).toLatin1());
+        QString damaged = stored;
+        switch (damage) {
+        case Damage::FlippedByte:
+            sealed[sealed.size() - 1] = char(sealed.at(sealed.size() - 1) ^ 0x01);
+            damaged = protected_password_marker + QString::fromLatin1(sealed.toBase64());
+            break;
+        case Damage::BadBase64:
+            damaged = stored + QStringLiteral("*?");
+            break;
+        case Damage::TooShort:
+            damaged = protected_password_marker + QString::fromLatin1(sealed.left(20).toBase64());
+            break;
+        case Damage::MarkerOnly:
+            damaged = protected_password_marker;
+            break;
+#ifndef Q_OS_WIN
+        case Damage::OtherKey:
+            write_file(password_key_path(), QByteArray(32, 'k'));
+            break;
+        case Damage::KeyFileMissing:
+            QVERIFY(QFile::remove(password_key_path()));
+            break;
+#else
+        case Damage::OtherKey:
+        case Damage::KeyFileMissing:
+            QSKIP("the key belongs to Windows");
+#endif
+        }
+        raw.exec("UPDATE tabel1 SET data2 = ?", {damaged});
+    }
+
+    AppState& state = fresh_state();
+    state.fritz_pw = QStringLiteral("vorher");
+    database_login(state);
+    QCOMPARE(state.username, QStringLiteral("admin"));
+    QCOMPARE(state.fritz_pw, QString());
+    const QString errors = text_of(m_err);
+    QCOMPARE(errors.count(u'\n'), 1);
+    QVERIFY(errors.endsWith(u'\n'));
+    QVERIFY(!errors.contains(password));
+    QVERIFY(!text_of(m_out).contains(password));
+#ifndef Q_OS_WIN
+    if (damage == Damage::KeyFileMissing)
+        QVERIFY(!QFile::exists(password_key_path()));
+#endif
+}
+
+void TestSettings::missing_login_row()
+{
+    database_exist(*m_state);
+    RawDatabase().exec("DELETE FROM tabel1");
+    database_ok(*m_state);
+    QCOMPARE(text_of(m_out), QStringLiteral("DatabaseBuild\n"));
+
+    AppState& state = fresh_state();
+    state.username = QStringLiteral("alt");
+    state.fritz_pw = QStringLiteral("alt-pw");
+    database_login(state);
+    QCOMPARE(state.username, QString());
+    QCOMPARE(state.fritz_pw, QString());
+    QCOMPARE(text_of(m_err).count(u'\n'), 1);
+
+    database_loginsave(state, QStringLiteral("neu"), QStringLiteral("neu-pw"));
+    QCOMPARE(RawDatabase().rows("SELECT COUNT(*) FROM tabel1"), QList<QStringList>{{"0"}});
+}
+
+void TestSettings::failed_save_stores_nothing_data()
+{
+    QTest::addColumn<SaveFailure>("failure");
+
+    QTest::newRow("locked by another program") << SaveFailure::Locked;
+    QTest::newRow("tabel1 missing") << SaveFailure::TableMissing;
+    QTest::newRow("file deleted while running") << SaveFailure::FileDeleted;
+}
+
+void TestSettings::failed_save_stores_nothing()
+{
+    QFETCH(SaveFailure, failure);
+    const QString new_password = QStringLiteral("neues-geheim");
+    database_exist(*m_state);
+    database_loginsave(*m_state, QStringLiteral("admin"), QStringLiteral("altes-pw"));
+
+    std::optional<RawDatabase> lock_holder;
+    switch (failure) {
+    case SaveFailure::Locked:
+        lock_holder.emplace(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        lock_holder->exec("BEGIN EXCLUSIVE");
+        break;
+    case SaveFailure::TableMissing:
+        RawDatabase().exec("DROP TABLE tabel1");
+        break;
+    case SaveFailure::FileDeleted:
+        QVERIFY(QFile::remove(database_file_name));
+        break;
+    }
+
+    std::string message;
+    try {
+        database_loginsave(*m_state, QStringLiteral("neu"), new_password);
+    } catch (const DatabaseError& error) {
+        message = error.what();
+    }
+    QVERIFY(!message.empty());
+    QVERIFY(!QString::fromStdString(message).contains(new_password));
+
+    if (failure == SaveFailure::Locked) {
+        lock_holder.reset();
+        AppState& state = fresh_state();
+        database_login(state);
+        QCOMPARE(state.username, QStringLiteral("admin"));
+        QCOMPARE(state.fritz_pw, QStringLiteral("altes-pw"));
+    }
+}
+
+#ifndef Q_OS_WIN
+void TestSettings::key_file_is_private()
+{
+    const QString key_path = password_key_path();
+    QFile::remove(key_path);
+    protect_password(QStringLiteral("geheim"));
+
+    struct stat info = {};
+    QCOMPARE(::stat(QFile::encodeName(key_path).constData(), &info), 0);
+    QVERIFY(S_ISREG(info.st_mode));
+    QCOMPARE(info.st_mode & 07777, mode_t(0600));
+    QCOMPARE(info.st_size, off_t(32));
+    // The temporary file it was written to is gone.
+    QCOMPARE(QDir(QFileInfo(key_path).path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(key_path).fileName()});
+
+    const QByteArray key = read_file(key_path);
+    protect_password(QStringLiteral("geheim"));
+    QCOMPARE(read_file(key_path), key);
+}
+#endif
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "test_settings.moc"
