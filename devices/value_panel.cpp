@@ -1,0 +1,152 @@
+#include "devices/value_panel.h"
+
+#include "app/app_state.h"
+#include "app/diagnostics.h"
+#include "app/guard.h"
+#include "app/main_window.h"
+#include "devices/number_text.h"
+#include "devices/value_slider.h"
+#include "router/router_commands.h"
+
+#include <QGridLayout>
+#include <QPushButton>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+using DeviceOperation = void (*)(AppState&, const QString&, const QString&, const QString&);
+using StartValue = double (*)(AppState&, const QString&, const QString&, const QString&);
+
+constexpr int heating_off_value = 253;
+constexpr int heating_off_start_value = 16;
+
+// What the panel looks like and does for one kind of device.
+struct PanelKind
+{
+    ValueSliderSettings slider;
+    StartValue start_value;
+    DeviceOperation action;
+    QString action_name;
+};
+
+// A level the router does not give as a number starts the slider at 0.
+double read_levelpercentage(AppState& state,
+                            const QString& /*name*/,
+                            const QString& ain,
+                            const QString& /*produ*/)
+{
+    const std::optional<QString> text =
+        read_deviceinfos(state, ain, QStringLiteral("levelpercentage"));
+    if (!text)
+        return 0.0;
+    bool ok = false;
+    const double level = text->toDouble(&ok);
+    return ok && std::isfinite(level) ? level : 0.0;
+}
+
+std::optional<PanelKind> panel_kind(const QString& produ)
+{
+    if (produ == u"FRITZ!DECT 500") {
+        return PanelKind{{0.0, 100.0, 1.0, QStringLiteral("Helligkeit in %")},
+                         read_levelpercentage,
+                         brightness,
+                         QStringLiteral("brightness")};
+    }
+    if (produ == u"FRITZ!DECT 301" || produ == u"Comet DECT") {
+        return PanelKind{{8.0, 28.0, 0.5, QStringLiteral("Temperatur in Celsius")},
+                         read_temperatur_heating_slider,
+                         set_temperatur_heating,
+                         QStringLiteral("set_temperatur_heating")};
+    }
+    return std::nullopt;
+}
+
+void write_reply(AppState& state, const HttpReply& reply, const QString& name, const QString& ain)
+{
+    write_out(state, reply_text(reply).trimmed());
+    write_out(state, QString::number(reply.status));
+    write_out(state, name + u' ' + ain);
+}
+
+// Sends one value command; a refused one ends the press before any success text.
+void send_value(AppState& state,
+                const QString& command,
+                const QStringList& values,
+                const QString& name,
+                const QString& ain)
+{
+    const HttpReply reply = send_switchcmd(state, command, values);
+    write_reply(state, reply, name, ain);
+    require_success(reply, command);
+}
+
+} // namespace
+
+void slider(AppState& state, const QString& name, const QString& ain, const QString& produ)
+{
+    set_status_text(state, {});
+    state.slider_var = std::make_shared<double>(0.0);
+    const std::optional<PanelKind> kind = panel_kind(produ);
+    if (!kind)
+        return;
+    const double start = kind->start_value(state, name, ain, produ);
+    write_out(state, number_text(start));
+    *state.slider_var = start;
+
+    // Nothing can fail from here on: the panel replaces what was shown,
+    // so no older action button stays working behind the new one.
+    cleanscreen(state);
+    QWidget* client = client_area(state);
+    auto* value_slider = new ValueSlider(kind->slider, state.slider_var, client);
+    value_slider->setObjectName(QStringLiteral("value_slider"));
+    work_area(state)->addWidget(value_slider, 0, 0);
+    value_slider->show();
+
+    auto* button = new QPushButton(QStringLiteral("Ausführen"), client);
+    button->setObjectName(QStringLiteral("action_button"));
+    button->setFixedWidth(width_in_chars(button, 35));
+    button->resize(button->width(), button->sizeHint().height());
+    button->move(5, 80);
+    button->show();
+    const DeviceOperation action = kind->action;
+    connect_operation(button, state, kind->action_name, [&state, action, name, ain, produ] {
+        action(state, name, ain, produ);
+    });
+    state.wbutton = button;
+}
+
+double read_temperatur_heating_slider(AppState& state,
+                                      const QString& /*name*/,
+                                      const QString& ain,
+                                      const QString& /*produ*/)
+{
+    const HttpReply reply = send_switchcmd(state, QStringLiteral("gethkrtsoll"), {ain});
+    int half_degrees = parse_integer_reply(reply_text(reply));
+    if (half_degrees == heating_off_value)
+        half_degrees = heating_off_start_value;
+    return half_degrees / 2.0;
+}
+
+void brightness(AppState& state, const QString& name, const QString& ain, const QString& /*produ*/)
+{
+    const QString level = number_text(*state.slider_var);
+    send_value(state, QStringLiteral("setlevelpercentage"), {ain, level}, name, ain);
+    set_status_text(state,
+                    name + QStringLiteral(" wurde auf ") + level + QStringLiteral(" gesetzt."));
+}
+
+void set_temperatur_heating(AppState& state,
+                            const QString& name,
+                            const QString& ain,
+                            const QString& /*produ*/)
+{
+    const QString level = number_text(*state.slider_var);
+    const QString param = number_text(level.toDouble() * 2.0);
+    write_out(state, level);
+    write_out(state, param);
+    send_value(state, QStringLiteral("sethkrtsoll"), {ain, param}, name, ain);
+    set_status_text(
+        state, name + QStringLiteral(" wurde auf ") + level + QStringLiteral(" Grad gesetzt."));
+}
