@@ -1,7 +1,10 @@
 #include "app/main_window.h"
 
 #include "app/app_state.h"
+#include "app/guard.h"
 #include "devices/colored_menu.h"
+#include "maker/maker_links.h"
+#include "settings/login_form.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -89,14 +92,20 @@ void create_menubar(AppState& state)
     state.app->setMenuBar(state.menubar);
 
     state.filemenu = add_menu(state, QStringLiteral("Datei"), "filemenu");
-    add_entry(state.filemenu, QStringLiteral("Login"), "login_action");
+    QAction* login = add_entry(state.filemenu, QStringLiteral("Login"), "login_action");
+    connect_operation(login, state, QStringLiteral("login form"), [&state] { inputlogin(state); });
     QAction* exit = add_entry(state.filemenu, QStringLiteral("Exit"), "exit_action");
     QObject::connect(exit, &QAction::triggered, qApp, &QCoreApplication::quit);
 
     state.helpmenu = add_menu(state, QStringLiteral("Info"), "helpmenu");
-    add_entry(state.helpmenu, QStringLiteral("Update"), "update_action");
-    add_entry(state.helpmenu, QStringLiteral("Version"), "version_action");
-    add_entry(state.helpmenu, QStringLiteral("Homepage"), "homepage_action");
+    QAction* update = add_entry(state.helpmenu, QStringLiteral("Update"), "update_action");
+    connect_operation(
+        update, state, QStringLiteral("update check"), [&state] { update_check(state); });
+    QAction* version = add_entry(state.helpmenu, QStringLiteral("Version"), "version_action");
+    connect_operation(version, state, QStringLiteral("version"), [&state] { info_version(state); });
+    QAction* homepage = add_entry(state.helpmenu, QStringLiteral("Homepage"), "homepage_action");
+    connect_operation(
+        homepage, state, QStringLiteral("homepage"), [&state] { info_homepage(state); });
 
     state.devicemenu = add_menu(state, QStringLiteral("Gerät"), "devicemenu");
     for (const ProductMenu& entry : product_menus) {
@@ -138,6 +147,7 @@ void create_support_button(AppState& state)
     button->setStyleSheet(QStringLiteral("background-color: #f5e45b;"));
     button->setFixedWidth(width_in_chars(button, 35));
     place_centre(button, 0.5, 0.85);
+    connect_operation(button, state, QStringLiteral("support"), [&state] { amazon(state); });
     state.amazon_button = button;
 }
 
@@ -172,7 +182,8 @@ void set_status_text(AppState& state, const QString& text)
 
 int width_in_chars(const QWidget* widget, int chars)
 {
-    return chars * widget->fontMetrics().averageCharWidth();
+    // Like classic toolkits, the width of the digit zero stands for an average character.
+    return chars * widget->fontMetrics().horizontalAdvance(u'0');
 }
 
 void place_centre(QWidget* widget, double relative_x, double relative_y)

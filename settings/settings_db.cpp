@@ -137,13 +137,24 @@ void build_tables(QSqlDatabase& db, const QString& password_placeholder)
     });
 }
 
-// A query error of any kind means the file is not usable as our database.
+bool is_busy(const QSqlError& error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == u"5" || code == u"6"; // SQLITE_BUSY, SQLITE_LOCKED
+}
+
+// A query error means the file is not usable as our database, except when
+// another program holds it locked: rebuilding would throw away a good login.
 bool probe_runs()
 {
     Connection connection;
     QSqlDatabase& db = connection.open();
     QSqlQuery query(db);
-    return query.exec(probe_query);
+    if (query.exec(probe_query))
+        return true;
+    if (is_busy(query.lastError()))
+        throw database_error(QStringLiteral("locked by another program"), query.lastError());
+    return false;
 }
 
 void remove_database_file()

@@ -193,6 +193,7 @@ private slots:
     void missing_login_row();
     void failed_save_stores_nothing_data();
     void failed_save_stores_nothing();
+    void locked_database_is_not_rebuilt();
 #ifndef Q_OS_WIN
     void key_file_is_private();
 #endif
@@ -557,6 +558,22 @@ void TestSettings::failed_save_stores_nothing()
         QCOMPARE(state.username, QStringLiteral("admin"));
         QCOMPARE(state.fritz_pw, QStringLiteral("altes-pw"));
     }
+}
+
+void TestSettings::locked_database_is_not_rebuilt()
+{
+    database_exist(*m_state);
+    database_loginsave(*m_state, QStringLiteral("admin"), QStringLiteral("altes-pw"));
+    {
+        RawDatabase lock_holder;
+        lock_holder.exec("BEGIN EXCLUSIVE");
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, database_ok(*m_state));
+    }
+    AppState& state = fresh_state();
+    database_ok(state);
+    database_login(state);
+    QCOMPARE(state.username, QStringLiteral("admin"));
+    QVERIFY(!text_of(m_out).contains(QStringLiteral("DatabaseBuild")));
 }
 
 #ifndef Q_OS_WIN

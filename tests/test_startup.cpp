@@ -219,7 +219,8 @@ void TestStartup::good_login_builds_window_and_menus()
     QCOMPARE(status->height(), 2 * status->fontMetrics().lineSpacing());
     QPushButton* support = m_state.amazon_button;
     QCOMPARE(support->text(), QStringLiteral("Unterstützen durch Amazoneinkauf"));
-    QCOMPARE(support->width(), 35 * support->fontMetrics().averageCharWidth());
+    QCOMPARE(support->width(), width_in_chars(support, 35));
+    QVERIFY(support->width() >= support->sizeHint().width());
     QVERIFY(qAbs(support->geometry().center().x() - 187) <= 1);
     QVERIFY(qAbs(support->geometry().center().y() - 170) <= 1);
     QVERIFY(support->styleSheet().contains(QLatin1String("#f5e45b")));
