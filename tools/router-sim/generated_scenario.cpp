@@ -1,0 +1,145 @@
+#include "router_sim.h"
+
+#include <string>
+
+namespace routersim {
+namespace {
+
+std::string seven_digits(int number)
+{
+    const std::string digits = std::to_string(number);
+    return std::string(digits.size() < 7 ? 7 - digits.size() : 0, '0') + digits;
+}
+
+std::string device_head(const std::string& ain,
+                        int id,
+                        const std::string& functionbitmask,
+                        const std::string& productname,
+                        const std::string& name)
+{
+    return "    <device identifier=\"" + ain + "\" id=\"" + std::to_string(id) +
+           "\" functionbitmask=\"" + functionbitmask +
+           "\" fwversion=\"04.26\" manufacturer=\"AVM\" productname=\"" + productname +
+           "\">\n"
+           "        <present>1</present>\n"
+           "        <txbusy>0</txbusy>\n"
+           "        <name>" +
+           name + "</name>\n";
+}
+
+std::string temperature(int tenths)
+{
+    return "        <temperature>\n"
+           "            <celsius>" +
+           std::to_string(tenths) +
+           "</celsius>\n"
+           "            <offset>0</offset>\n"
+           "        </temperature>\n";
+}
+
+std::string battery(int percent)
+{
+    return "        <battery>" + std::to_string(percent) +
+           "</battery>\n"
+           "        <batterylow>0</batterylow>\n";
+}
+
+std::string switch_device(const std::string& ain, int number)
+{
+    return device_head(
+               ain, 16 + number, "35712", "FRITZ!DECT 200", "Steckdose " + std::to_string(number)) +
+           "        <switch>\n"
+           "            <state>" +
+           std::to_string(number % 2) +
+           "</state>\n"
+           "            <mode>manuell</mode>\n"
+           "            <lock>0</lock>\n"
+           "            <devicelock>0</devicelock>\n"
+           "        </switch>\n" +
+           temperature(215) + "    </device>\n";
+}
+
+std::string lamp_device(const std::string& ain, int number)
+{
+    return device_head(
+               ain, 2000 + number, "237572", "FRITZ!DECT 500", "Lampe " + std::to_string(number)) +
+           "        <simpleonoff>\n"
+           "            <state>" +
+           std::to_string(number % 2) +
+           "</state>\n"
+           "        </simpleonoff>\n"
+           "        <levelcontrol>\n"
+           "            <level>128</level>\n"
+           "            <levelpercentage>50</levelpercentage>\n"
+           "        </levelcontrol>\n"
+           "    </device>\n";
+}
+
+std::string thermostat_device(const std::string& ain, int number)
+{
+    return device_head(
+               ain, 16 + number, "320", "FRITZ!DECT 301", "Heizung " + std::to_string(number)) +
+           battery(80) + temperature(205) +
+           "        <hkr>\n"
+           "            <tist>41</tist>\n"
+           "            <tsoll>42</tsoll>\n"
+           "            <absenk>34</absenk>\n"
+           "            <komfort>42</komfort>\n"
+           "            <lock>0</lock>\n"
+           "            <devicelock>0</devicelock>\n"
+           "            <errorcode>0</errorcode>\n"
+           "        </hkr>\n"
+           "    </device>\n";
+}
+
+std::string sensor_device(const std::string& ain, int number)
+{
+    return device_head(
+               ain, 16 + number, "1048864", "FRITZ!DECT 440", "Taster " + std::to_string(number)) +
+           battery(90) + temperature(198) + "    </device>\n";
+}
+
+} // namespace
+
+std::string generated_scenario(int device_count)
+{
+    std::string devices;
+    std::string switch_offs;
+    for (int number = 1; number <= device_count; ++number) {
+        const std::string digits = seven_digits(number);
+        switch (number % 4) {
+        case 1:
+            devices += switch_device("11657 " + digits, number);
+            switch_offs += "        <kivaro-sets ain=\"11657 " + digits + "\" state=\"0\"/>\n";
+            break;
+        case 2:
+            devices += lamp_device("13077 " + digits + "-1", number);
+            switch_offs += "        <kivaro-sets ain=\"13077 " + digits + "-1\" state=\"0\"/>\n";
+            break;
+        case 3:
+            devices += thermostat_device("09995 " + digits, number);
+            break;
+        default:
+            devices += sensor_device("09995 " + digits, number);
+            break;
+        }
+    }
+    return "<scenario>\n"
+           "<devicelist version=\"1\" fwversion=\"7.57\">\n" +
+           devices +
+           "</devicelist>\n"
+           "<templatelist version=\"1\">\n"
+           "    <template identifier=\"tmp0B32F7-1B0650001\" id=\"60000\" "
+           "functionbitmask=\"35712\" applymask=\"0\">\n"
+           "        <name>Alles aus</name>\n"
+           "        <devices />\n"
+           "        <applymask>\n"
+           "            <relay_manual />\n"
+           "        </applymask>\n" +
+           switch_offs +
+           "    </template>\n"
+           "</templatelist>\n"
+           "</scenario>\n";
+}
+
+} // namespace routersim

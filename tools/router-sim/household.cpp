@@ -1,0 +1,448 @@
+#include "household.h"
+
+#include <cmath>
+#include <sstream>
+#include <stdexcept>
+#include <string_view>
+
+namespace routersim {
+namespace {
+
+// Whitespace-only text is kept so that the scenario's pretty-printing is
+// what the router sends.
+constexpr unsigned parse_options = pugi::parse_default | pugi::parse_ws_pcdata;
+constexpr const char* xml_declaration = "<?xml version=\"1.0\" ?>\n";
+constexpr const char* whitespace = " \t\r\n";
+
+Reply bad_request()
+{
+    return Reply{400, ""};
+}
+Reply text_reply(const std::string& value)
+{
+    return Reply{200, value + "\n"};
+}
+Reply xml_reply(const std::string& body)
+{
+    return Reply{200, body, "text/xml; charset=utf-8"};
+}
+
+// An element's text without the line breaks and indentation that some
+// firmware puts around values.
+std::string value_of(pugi::xml_node element)
+{
+    const std::string text = element.text().get();
+    const std::size_t begin = text.find_first_not_of(whitespace);
+    if (begin == std::string::npos) {
+        return "";
+    }
+    return text.substr(begin, text.find_last_not_of(whitespace) + 1 - begin);
+}
+
+// Replaces the value and keeps the whitespace around it.
+void set_value(pugi::xml_node element, const std::string& value)
+{
+    pugi::xml_text text = element.text();
+    const std::string old = text.get();
+    const std::size_t begin = old.find_first_not_of(whitespace);
+    if (begin == std::string::npos) {
+        text.set(value.c_str());
+        return;
+    }
+    const std::size_t end = old.find_last_not_of(whitespace) + 1;
+    text.set((old.substr(0, begin) + value + old.substr(end)).c_str());
+}
+
+// Digits, optionally followed by a point and zeros: "43" and "43.0".
+std::optional<int> whole_number(std::string_view text)
+{
+    const std::size_t point = text.find('.');
+    const std::string_view digits = text.substr(0, point);
+    if (digits.empty() || digits.size() > 6 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    if (point != std::string_view::npos &&
+        text.substr(point + 1).find_first_not_of('0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return std::stoi(std::string(digits));
+}
+
+// Half degrees 16..56 (8 to 28 degrees), 253 = off, 254 = on.
+std::optional<int> tsoll_value(std::string_view text)
+{
+    const std::optional<int> value = whole_number(text);
+    if (value && ((*value >= 16 && *value <= 56) || *value == 253 || *value == 254)) {
+        return value;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> percentage_value(std::string_view text)
+{
+    const std::optional<int> value = whole_number(text);
+    if (value && *value <= 100) {
+        return value;
+    }
+    return std::nullopt;
+}
+
+pugi::xml_node switch_state(pugi::xml_node device)
+{
+    return device.child("switch").child("state");
+}
+
+pugi::xml_node onoff_state(pugi::xml_node device)
+{
+    return device.child("simpleonoff").child("state");
+}
+
+pugi::xml_node tsoll_element(pugi::xml_node device)
+{
+    return device.child("hkr").child("tsoll");
+}
+
+pugi::xml_node level_element(pugi::xml_node device)
+{
+    return device.child("levelcontrol").child("levelpercentage");
+}
+
+pugi::xml_node state_element(pugi::xml_node device)
+{
+    const pugi::xml_node state = switch_state(device);
+    return state ? state : onoff_state(device);
+}
+
+// A plug unit can carry both <switch> and <simpleonoff>; they must agree.
+void set_onoff(pugi::xml_node device, const std::string& state)
+{
+    for (pugi::xml_node element : {switch_state(device), onoff_state(device)}) {
+        if (element) {
+            set_value(element, state);
+        }
+    }
+}
+
+void set_level(pugi::xml_node device, int percentage)
+{
+    set_value(level_element(device), std::to_string(percentage));
+    const pugi::xml_node level = device.child("levelcontrol").child("level");
+    if (level) {
+        set_value(level, std::to_string(std::lround(2.55 * percentage)));
+    }
+}
+
+Reply value_reply(pugi::xml_node element)
+{
+    if (!element) {
+        return bad_request();
+    }
+    const std::string value = value_of(element);
+    return text_reply(value.empty() ? "inval" : value);
+}
+
+std::string serialised(pugi::xml_node node)
+{
+    std::ostringstream out;
+    node.print(out, "", pugi::format_raw);
+    return out.str();
+}
+
+// The whitespace in front of the element's start tag on its line.
+std::string indentation_of(pugi::xml_node element)
+{
+    const pugi::xml_node before = element.previous_sibling();
+    if (before.type() != pugi::node_pcdata) {
+        return "";
+    }
+    const std::string space = before.value();
+    const std::size_t line_start = space.rfind('\n');
+    return line_start == std::string::npos ? "" : space.substr(line_start + 1);
+}
+
+void remove_indentation(pugi::xml_node node, const std::string& line_prefix)
+{
+    for (pugi::xml_node child : node.children()) {
+        if (child.type() != pugi::node_pcdata) {
+            remove_indentation(child, line_prefix);
+            continue;
+        }
+        std::string text = child.value();
+        for (std::size_t pos = text.find(line_prefix); pos != std::string::npos;
+             pos = text.find(line_prefix, pos + 1)) {
+            text.replace(pos, line_prefix.size(), "\n");
+        }
+        child.set_value(text.c_str());
+    }
+}
+
+// A device sent on its own stands one indentation level further out than
+// inside the list.
+std::string standalone(pugi::xml_node device)
+{
+    pugi::xml_document copy;
+    copy.append_copy(device);
+    const std::string indentation = indentation_of(device);
+    if (!indentation.empty()) {
+        remove_indentation(copy, "\n" + indentation);
+    }
+    return serialised(copy.document_element());
+}
+
+// Removes an element together with the line it stood on.
+void remove_line(pugi::xml_node element)
+{
+    const pugi::xml_node before = element.previous_sibling();
+    if (before.type() == pugi::node_pcdata &&
+        std::string_view(before.value()).find_first_not_of(whitespace) == std::string_view::npos) {
+        element.parent().remove_child(before);
+    }
+    element.parent().remove_child(element);
+}
+
+pugi::xml_node only_child(pugi::xml_node root, const char* name)
+{
+    pugi::xml_node child = root.child(name);
+    if (child.next_sibling(name)) {
+        throw std::runtime_error(std::string("scenario: more than one <") + name + ">");
+    }
+    if (!child) {
+        child = root.append_child(name);
+        child.append_attribute("version") = "1";
+    }
+    return child;
+}
+
+} // namespace
+
+Household::Household(const std::string& scenario_xml)
+{
+    const pugi::xml_parse_result parsed =
+        m_document.load_buffer(scenario_xml.data(), scenario_xml.size(), parse_options);
+    if (!parsed) {
+        throw std::runtime_error(std::string("scenario: ") + parsed.description() + " at offset " +
+                                 std::to_string(parsed.offset));
+    }
+    const pugi::xml_node root = m_document.document_element();
+    if (std::string_view(root.name()) != "scenario") {
+        throw std::runtime_error("scenario: the root element must be <scenario>");
+    }
+    if (root.attribute("user")) {
+        m_user = root.attribute("user").value();
+    }
+    if (root.attribute("password")) {
+        m_password = root.attribute("password").value();
+    }
+    m_devicelist = only_child(root, "devicelist");
+    m_templatelist = only_child(root, "templatelist");
+    take_template_settings();
+}
+
+Reply Household::run(const std::string& command, const Params& params)
+{
+    using Handler = Reply (Household::*)(const Params&);
+    static const std::map<std::string, Handler> handlers = {
+        {"getdevicelistinfos", &Household::getdevicelistinfos},
+        {"gettemplatelistinfos", &Household::gettemplatelistinfos},
+        {"getdeviceinfos", &Household::getdeviceinfos},
+        {"gettemperature", &Household::gettemperature},
+        {"gethkrtsoll", &Household::gethkrtsoll},
+        {"sethkrtsoll", &Household::sethkrtsoll},
+        {"setswitchtoggle", &Household::setswitchtoggle},
+        {"setsimpleonoff", &Household::setsimpleonoff},
+        {"setlevelpercentage", &Household::setlevelpercentage},
+        {"applytemplate", &Household::applytemplate},
+    };
+    const auto handler = handlers.find(command);
+    if (handler == handlers.end()) {
+        return bad_request();
+    }
+    return (this->*handler->second)(params);
+}
+
+std::string Household::device_state(const std::string& ain) const
+{
+    return value_of(state_element(find_device(ain)));
+}
+
+std::string Household::level_percentage(const std::string& ain) const
+{
+    return value_of(level_element(find_device(ain)));
+}
+
+std::string Household::tsoll(const std::string& ain) const
+{
+    return value_of(tsoll_element(find_device(ain)));
+}
+
+// Devices and groups both answer to their identifier.
+pugi::xml_node Household::find_device(const std::string& ain) const
+{
+    return m_devicelist.find_child_by_attribute("identifier", ain.c_str());
+}
+
+// Our <kivaro-sets> elements say what applying does; the router's list never
+// shows them, so they leave the served document here.
+void Household::take_template_settings()
+{
+    for (pugi::xml_node entry : m_templatelist.children("template")) {
+        const std::string name = entry.child_value("name");
+        std::vector<Setting>& settings = m_template_settings[entry.attribute("identifier").value()];
+        pugi::xml_node sets = entry.child("kivaro-sets");
+        while (sets) {
+            settings.push_back(read_setting(sets, name));
+            const pugi::xml_node next = sets.next_sibling("kivaro-sets");
+            remove_line(sets);
+            sets = next;
+        }
+    }
+}
+
+Household::Setting Household::read_setting(pugi::xml_node sets,
+                                           const std::string& template_name) const
+{
+    const auto fail = [&](const std::string& what) {
+        throw std::runtime_error("scenario: template \"" + template_name + "\": " + what);
+    };
+    Setting setting;
+    setting.ain = sets.attribute("ain").value();
+    const pugi::xml_node device = find_device(setting.ain);
+    if (!device) {
+        fail("no device \"" + setting.ain + "\"");
+    }
+    if (const pugi::xml_attribute state = sets.attribute("state")) {
+        setting.state = state.value();
+        if ((setting.state != "0" && setting.state != "1") || !state_element(device)) {
+            fail("cannot set state \"" + *setting.state + "\" on \"" + setting.ain + "\"");
+        }
+    }
+    if (const pugi::xml_attribute tsoll = sets.attribute("tsoll")) {
+        setting.tsoll = tsoll_value(tsoll.value());
+        if (!setting.tsoll || !tsoll_element(device)) {
+            fail("cannot set tsoll \"" + std::string(tsoll.value()) + "\" on \"" + setting.ain +
+                 "\"");
+        }
+    }
+    if (const pugi::xml_attribute level = sets.attribute("level")) {
+        setting.level = percentage_value(level.value());
+        if (!setting.level || !level_element(device)) {
+            fail("cannot set level \"" + std::string(level.value()) + "\" on \"" + setting.ain +
+                 "\"");
+        }
+    }
+    if (!setting.state && !setting.tsoll && !setting.level) {
+        fail("<kivaro-sets> for \"" + setting.ain + "\" sets nothing");
+    }
+    return setting;
+}
+
+void Household::apply(const Setting& setting)
+{
+    const pugi::xml_node device = find_device(setting.ain);
+    if (setting.state) {
+        set_onoff(device, *setting.state);
+    }
+    if (setting.tsoll) {
+        set_value(tsoll_element(device), std::to_string(*setting.tsoll));
+    }
+    if (setting.level) {
+        set_level(device, *setting.level);
+    }
+}
+
+Reply Household::getdevicelistinfos(const Params&)
+{
+    return xml_reply(xml_declaration + serialised(m_devicelist));
+}
+
+Reply Household::gettemplatelistinfos(const Params&)
+{
+    return xml_reply(serialised(m_templatelist));
+}
+
+Reply Household::getdeviceinfos(const Params& params)
+{
+    const pugi::xml_node device = find_device(param(params, "ain"));
+    if (!device) {
+        return bad_request();
+    }
+    return xml_reply(xml_declaration + standalone(device));
+}
+
+Reply Household::gettemperature(const Params& params)
+{
+    return value_reply(find_device(param(params, "ain")).child("temperature").child("celsius"));
+}
+
+Reply Household::gethkrtsoll(const Params& params)
+{
+    return value_reply(tsoll_element(find_device(param(params, "ain"))));
+}
+
+Reply Household::sethkrtsoll(const Params& params)
+{
+    const pugi::xml_node element = tsoll_element(find_device(param(params, "ain")));
+    const std::optional<int> value = tsoll_value(param(params, "param"));
+    if (!element || !value) {
+        return bad_request();
+    }
+    set_value(element, std::to_string(*value));
+    return text_reply(std::to_string(*value));
+}
+
+Reply Household::setswitchtoggle(const Params& params)
+{
+    const pugi::xml_node device = find_device(param(params, "ain"));
+    const pugi::xml_node state = switch_state(device);
+    if (!state) {
+        return bad_request();
+    }
+    const std::string next = value_of(state) == "1" ? "0" : "1";
+    set_onoff(device, next);
+    return text_reply(next);
+}
+
+// The router answers this one with an empty body.
+Reply Household::setsimpleonoff(const Params& params)
+{
+    const pugi::xml_node device = find_device(param(params, "ain"));
+    const pugi::xml_node state = onoff_state(device);
+    const std::string onoff = param(params, "onoff");
+    if (!state || (onoff != "0" && onoff != "1" && onoff != "2")) {
+        return bad_request();
+    }
+    if (onoff == "2") {
+        set_onoff(device, value_of(state) == "1" ? "0" : "1");
+    } else {
+        set_onoff(device, onoff);
+    }
+    return Reply{};
+}
+
+Reply Household::setlevelpercentage(const Params& params)
+{
+    const pugi::xml_node device = find_device(param(params, "ain"));
+    const std::optional<int> percentage = percentage_value(param(params, "level"));
+    if (!level_element(device) || !percentage) {
+        return bad_request();
+    }
+    set_level(device, *percentage);
+    return Reply{};
+}
+
+Reply Household::applytemplate(const Params& params)
+{
+    const std::string ain = param(params, "ain");
+    const auto settings = m_template_settings.find(ain);
+    if (settings == m_template_settings.end()) {
+        return bad_request();
+    }
+    for (const Setting& setting : settings->second) {
+        apply(setting);
+    }
+    m_applied.push_back(ain);
+    return text_reply(ain);
+}
+
+} // namespace routersim

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "query.h"
+
+#include <map>
+#include <optional>
+#include <pugixml.hpp>
+#include <string>
+#include <vector>
+
+namespace routersim {
+
+struct Reply
+{
+    int status = 200;
+    std::string body;
+    std::string content_type = "text/plain; charset=utf-8";
+};
+
+// The devices and templates of a scenario with their current state, answering
+// the commands of the smart-home page. Not thread-safe; the simulator locks.
+class Household
+{
+public:
+    // Throws std::runtime_error when the scenario is not usable.
+    explicit Household(const std::string& scenario_xml);
+
+    const std::optional<std::string>& user() const { return m_user; }
+    const std::optional<std::string>& password() const { return m_password; }
+
+    // Runs one switchcmd; the caller has already checked the session.
+    Reply run(const std::string& command, const Params& params);
+
+    std::string device_state(const std::string& ain) const;
+    std::string level_percentage(const std::string& ain) const;
+    std::string tsoll(const std::string& ain) const;
+    const std::vector<std::string>& applied_templates() const { return m_applied; }
+
+private:
+    // What applying a template does to one device (our scenario extension
+    // <kivaro-sets ain="..." state="1" tsoll="42" level="60"/>).
+    struct Setting
+    {
+        std::string ain;
+        std::optional<std::string> state;
+        std::optional<int> tsoll;
+        std::optional<int> level;
+    };
+
+    pugi::xml_node find_device(const std::string& ain) const;
+    void take_template_settings();
+    Setting read_setting(pugi::xml_node sets, const std::string& template_name) const;
+    void apply(const Setting& setting);
+
+    Reply getdevicelistinfos(const Params& params);
+    Reply gettemplatelistinfos(const Params& params);
+    Reply getdeviceinfos(const Params& params);
+    Reply gettemperature(const Params& params);
+    Reply gethkrtsoll(const Params& params);
+    Reply sethkrtsoll(const Params& params);
+    Reply setswitchtoggle(const Params& params);
+    Reply setsimpleonoff(const Params& params);
+    Reply setlevelpercentage(const Params& params);
+    Reply applytemplate(const Params& params);
+
+    pugi::xml_document m_document;
+    pugi::xml_node m_devicelist;
+    pugi::xml_node m_templatelist;
+    std::optional<std::string> m_user;
+    std::optional<std::string> m_password;
+    std::map<std::string, std::vector<Setting>> m_template_settings;
+    std::vector<std::string> m_applied;
+};
+
+} // namespace routersim

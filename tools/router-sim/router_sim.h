@@ -1,0 +1,80 @@
+#pragma once
+
+// A simulated home router on 127.0.0.1: the login page with its MD5
+// challenge-response check and the smart-home command page, serving a
+// household read from a scenario file. Tests run it in-process; the
+// kivaro-router-sim program runs it for the demo and the benchmark.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace routersim {
+
+struct Options
+{
+    std::string user = "Username";
+    std::string password = "Passwort";
+    std::string challenge = "44b750c0";
+    bool sid_on_first_reply = false; // the first login reply already carries a valid SID
+    int delay_ms = 0;                // waited before every reply
+    int expire_after_requests = 0;   // 0 = never; a session dies after this many commands
+    int expire_after_seconds = 0;    // 0 = never; a session idle this long dies
+};
+
+// Replaces the normal reply. `cut_off` announces the whole body (the fault's
+// body, or the normal reply when the fault has none) but sends only its first
+// half; `no_answer` holds the request until stop() or about ten seconds.
+struct Fault
+{
+    int status = 200;
+    std::string body;
+    bool no_answer = false;
+    bool cut_off = false;
+};
+
+class Simulator
+{
+public:
+    // Throws std::runtime_error when the scenario is not usable.
+    Simulator(Options options, std::string scenario_xml);
+    static Simulator from_file(Options options, const std::string& path);
+    Simulator(Simulator&&) noexcept;
+    Simulator& operator=(Simulator&&) noexcept;
+    ~Simulator();
+
+    // Binds 127.0.0.1 only (0 = a free port), serves in a thread, returns the port.
+    int start(int port = 0);
+    void stop();
+    std::string base_url() const;
+
+    // Request targets (path and query) exactly as received, in arrival order.
+    std::vector<std::string> request_targets() const;
+    void clear_requests();
+    // Called from the server thread with each request target as it arrives.
+    void set_request_listener(std::function<void(const std::string&)> listener);
+
+    // `command` is a switchcmd name, "login" for the login page or "*" for
+    // every request; `times` = -1 applies the fault until cleared.
+    void set_fault(const std::string& command, Fault fault, int times = -1);
+    void clear_faults();
+
+    void set_options(const Options& options);
+    void expire_sessions();
+
+    // Current state of a device by its identifier; "" when it has no such value.
+    std::string device_state(const std::string& ain) const;
+    std::string level_percentage(const std::string& ain) const;
+    std::string tsoll(const std::string& ain) const;
+    std::vector<std::string> applied_templates() const;
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// A household of `device_count` devices, half of them switches and lamps.
+std::string generated_scenario(int device_count);
+
+} // namespace routersim
