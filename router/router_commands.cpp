@@ -75,7 +75,8 @@ HttpReply send_switchcmd(AppState& state, const QString& command, const QStringL
     // Routers end idle sessions; one new login, then the same command once more.
     const QString renewed = request_session_id(state);
     if (renewed == no_session_id)
-        throw CommandRefused("session expired and the router refused a new login");
+        throw CommandRefused("router answered " + command.toStdString() +
+                             " with status 403 and refused a new login");
     state.sid = renewed;
     return http_get(command_url(state.config.router_base_url, command, values, state.sid), options);
 }
