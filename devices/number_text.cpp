@@ -2,31 +2,36 @@
 
 #include "router/errors.h"
 
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <string>
 
 QString number_text(double value)
 {
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    std::string text(buffer, result.ptr);
-    if (text.find('.') == std::string::npos)
+    // Shortest round-trip digits, never an exponent; the longest text, that
+    // of the negative smallest denormal, has 327 characters.
+    std::array<char, 400> buffer{};
+    const auto result = std::to_chars(
+        buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
+    std::string text(buffer.data(), result.ptr);
+    if (std::isfinite(value) && text.find('.') == std::string::npos)
         text += ".0";
     return QString::fromStdString(text);
 }
 
 int parse_integer_reply(const QString& text)
 {
-    const QString trimmed = text.trimmed();
-    const QByteArray digits = trimmed.toLatin1();
-    const char* first = digits.constData();
-    const char* last = first + digits.size();
-    if (first != last && *first == '+' && (last - first == 1 || first[1] != '-'))
+    const QByteArray number = text.trimmed().toLatin1();
+    const char* first = number.constData();
+    const char* last = first + number.size();
+    // from_chars takes a minus sign but no plus sign; "+-5" stays an error.
+    if (first != last && *first == '+' && last - first > 1 && first[1] != '-')
         ++first;
     int value = 0;
     const auto result = std::from_chars(first, last, value);
-    if (trimmed.isEmpty() || result.ec != std::errc() || result.ptr != last || first == last)
-        throw ReplyError("reply is not an integer: '" + text.left(40).toStdString() + "'");
+    if (first == last || result.ec != std::errc() || result.ptr != last)
+        throw ReplyError("reply is not an integer: '" + text.left(40).simplified().toStdString() +
+                         "'");
     return value;
 }

@@ -116,7 +116,7 @@ void heating_off(AppState& state, const QString& name, const QString& ain, const
     const QString command = QStringLiteral("sethkrtsoll");
     const HttpReply reply =
         send_switchcmd(state, command, {ain, QString::number(heating_off_value)});
-    write_reply_diagnostics(state, reply_text(reply), reply, name, ain);
+    write_reply_diagnostics(state, reply_text(reply).trimmed(), reply, name, ain);
     require_success(reply, command);
     set_status_text(state, name + QStringLiteral(" wurde ausgeschaltet."));
 }

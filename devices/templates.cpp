@@ -33,7 +33,7 @@ void givenametemplate(AppState& state, const QString& name, const QString& ain)
 {
     const QString command = QStringLiteral("applytemplate");
     const HttpReply reply = send_switchcmd(state, command, {ain});
-    write_out(state, reply_text(reply));
+    write_out(state, reply_text(reply).trimmed());
     write_out(state, QString::number(reply.status));
     write_out(state, name + u' ' + ain);
     require_success(reply, command);

@@ -1,0 +1,355 @@
+#include "app/app_state.h"
+#include "app/guard.h"
+#include "app/main_window.h"
+#include "devices/colored_menu.h"
+#include "devices/templates.h"
+#include "router/session_login.h"
+#include "router_sim.h"
+#include "support/test_env.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+using routersim::Fault;
+using routersim::Options;
+using routersim::Simulator;
+
+namespace {
+
+const QString earlier_text = QStringLiteral("vorher");
+
+// Two templates of the same name and one whose name needs escaping in a
+// menu; the first switches the coffee machine on.
+const char scenario[] = R"(<scenario>
+<devicelist version="1">
+<device identifier="11657 0240192" id="16" functionbitmask="35712" fwversion="04.26" manufacturer="AVM" productname="FRITZ!DECT 200"><present>1</present><txbusy>0</txbusy><name>Kaffee</name><switch><state>0</state></switch></device>
+</devicelist>
+<templatelist version="1">
+<template identifier="tmp0B32F7-1B0650001" id="60001" functionbitmask="320" applymask="0"><name>Urlaub</name><devices><device identifier="11657 0240192"/></devices><kivaro-sets ain="11657 0240192" state="1"/></template>
+<template identifier="tmp0B32F7-1B0650002" id="60002" functionbitmask="320" applymask="0"><name>Urlaub</name><devices/></template>
+<template identifier="tmp0B32F7-1B0650003" id="60003" functionbitmask="320" applymask="0"><name>Heizung &amp; Licht</name><devices/></template>
+</templatelist>
+</scenario>)";
+
+const QStringList captured_labels = {
+    "Base Data",
+    "One Device",
+    "Multiple Devices",
+    "Apply Heating Summer Mode (Heating off)",
+    "Apply Heating Target Temperature",
+    "Apply Heating Holiday Mode",
+    "Apply Heating Time Table",
+    "Apply Switch/Lamp/Actor manuel on/off Setting",
+    "Apply Switch/Lamp/Actor Automatic Time Table",
+    "Apply Lamp/Blind Level",
+    "Apply Lamp Color",
+    "Apply Phone Dialhelper",
+};
+
+const QStringList captured_identifiers = {
+    "tmp0B32F7-1B0650682",
+    "tmp0B32F7-1B0650234",
+    "tmp0B32F7-1C40A2B8A",
+    "tmp0B32F7-1B064FA20",
+    "tmp0B32F7-1B064FA21",
+    "tmp0B32F7-1B064FA22",
+    "tmp0B32F7-1B064FA23",
+    "tmp0B32F7-1B064FA24",
+    "tmp0B32F7-1B064FA25",
+    "tmp0B32F7-1B064FA26",
+    "tmp0B32F7-1B064FA27",
+    "tmp0B32F7-1B064FA28",
+};
+
+} // namespace
+
+class TestTemplates : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void menu_entries_data();
+    void menu_entries();
+    void captured_entries_apply_their_own_template();
+    void no_request_without_session();
+    void applying_leaves_work_area();
+    void refused_apply_keeps_status_line_data();
+    void refused_apply_keeps_status_line();
+
+private:
+    void fill_menu();
+    void show_panel();
+    void trigger_entry(int index);
+    void verify_panel_untouched();
+    QStringList labels() const;
+    QStringList requests() const;
+    QString target(const QString& ain) const;
+    QString err() const { return QString::fromStdString(m_err.str()); }
+
+    std::unique_ptr<ScopedWorkDir> m_dir;
+    std::unique_ptr<Simulator> m_sim;
+    AppState m_state;
+    std::ostringstream m_out;
+    std::ostringstream m_err;
+    QPointer<QLabel> m_panel_label;
+    QPointer<QPushButton> m_panel_button;
+};
+
+void TestTemplates::init()
+{
+    m_dir = std::make_unique<ScopedWorkDir>();
+    m_sim = std::make_unique<Simulator>(Options{}, scenario);
+    m_sim->start();
+    m_state = AppState();
+    m_out.str({});
+    m_err.str({});
+    use_test_router(m_state, m_sim->base_url(), m_out, m_err);
+    m_state.username = QStringLiteral("Username");
+    m_state.fritz_pw = QStringLiteral("Passwort");
+
+    create_main_window(m_state);
+    create_menubar(m_state);
+    create_templatemenu(m_state);
+    create_status_line(m_state);
+    create_support_button(m_state);
+    m_state.app->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_state.app));
+
+    m_state.sid = request_session_id(m_state);
+    QVERIFY(m_state.sid != no_session_id);
+    m_sim->clear_requests();
+    set_status_text(m_state, earlier_text);
+}
+
+void TestTemplates::cleanup()
+{
+    delete m_state.app;
+    m_state.app = nullptr;
+    m_sim.reset();
+    m_dir.reset();
+}
+
+// As start-up runs it.
+void TestTemplates::fill_menu()
+{
+    run_guarded(m_state, QStringLiteral("template list"), [this] { templatelist(m_state); });
+    m_sim->clear_requests();
+}
+
+// What the value panel leaves in the work area: a widget in its grid and the
+// action button over the status line.
+void TestTemplates::show_panel()
+{
+    m_panel_label = new QLabel(QStringLiteral("Helligkeit"), client_area(m_state));
+    work_area(m_state)->addWidget(m_panel_label, 0, 0);
+    m_panel_label->show();
+    m_panel_button = new QPushButton(QStringLiteral("Ausführen"), client_area(m_state));
+    m_panel_button->move(5, 80);
+    m_panel_button->show();
+    m_state.wbutton = m_panel_button;
+}
+
+void TestTemplates::trigger_entry(int index)
+{
+    const QList<QAction*> entries = m_state.templatemenu->actions();
+    QVERIFY(index < entries.size());
+    QVERIFY(entries[index]->isEnabled());
+    entries[index]->trigger();
+}
+
+void TestTemplates::verify_panel_untouched()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(work_area(m_state)->count(), 1);
+    QVERIFY(m_panel_label && m_panel_label->isVisible());
+    QVERIFY(m_panel_button && m_panel_button->isVisible());
+    QCOMPARE(m_state.wbutton.data(), m_panel_button.data());
+}
+
+QStringList TestTemplates::labels() const
+{
+    QStringList result;
+    for (const QAction* action : m_state.templatemenu->actions())
+        result.append(plain_label(action));
+    return result;
+}
+
+QStringList TestTemplates::requests() const
+{
+    QStringList targets;
+    for (const std::string& request : m_sim->request_targets())
+        targets.append(QString::fromStdString(request));
+    return targets;
+}
+
+QString TestTemplates::target(const QString& ain) const
+{
+    return QStringLiteral("/webservices/homeautoswitch.lua?switchcmd=applytemplate&ain=%1&sid=%2")
+        .arg(ain, m_state.sid);
+}
+
+void TestTemplates::menu_entries_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<bool>("fails");
+
+    QTest::newRow("captured list")
+        << read_fixture("templates/template_list.xml") << captured_labels << false;
+    QTest::newRow("captured list, one removed")
+        << read_fixture("templates/template_list_removed_template.xml")
+        << captured_labels.mid(0, 11) << false;
+    QTest::newRow("no templates") << QByteArray("<templatelist version=\"1\" />") << QStringList()
+                                  << false;
+    QTest::newRow("duplicates kept")
+        << QByteArray("<templatelist><template identifier=\"a\"><name>Urlaub</name></template>"
+                      "<template identifier=\"b\"><name>Urlaub</name></template></templatelist>")
+        << QStringList{"Urlaub", "Urlaub"} << false;
+    QTest::newRow("nested template ignored")
+        << QByteArray("<templatelist><template identifier=\"a\"><name>Oben</name><sub>"
+                      "<template identifier=\"b\"><name>Unten</name></template></sub></template>"
+                      "</templatelist>")
+        << QStringList{"Oben"} << false;
+    QTest::newRow("root name not checked")
+        << QByteArray("<liste><template identifier=\"a\"><name>Abend</name></template></liste>")
+        << QStringList{"Abend"} << false;
+    QTest::newRow("name as the document has it")
+        << QByteArray("<templatelist><template identifier=\"a\"><name> Bad &amp; Flur &lt;b&gt;"
+                      "</name></template></templatelist>")
+        << QStringList{" Bad & Flur <b>"} << false;
+    QTest::newRow("encoding from the declaration")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><templatelist><template "
+                      "identifier=\"a\"><name>W\xe4rme</name></template></templatelist>")
+        << QStringList{QStringLiteral("Wärme")} << false;
+    QTest::newRow("UTF-8 without declaration")
+        << QStringLiteral("<templatelist><template identifier=\"a\"><name>Küche</name>"
+                          "</template></templatelist>")
+               .toUtf8()
+        << QStringList{QStringLiteral("Küche")} << false;
+    QTest::newRow("template without name stops")
+        << QByteArray("<templatelist><template identifier=\"a\"><name>Erste</name></template>"
+                      "<template identifier=\"b\"><devices/></template>"
+                      "<template identifier=\"c\"><name>Dritte</name></template></templatelist>")
+        << QStringList{"Erste"} << true;
+    QTest::newRow("not XML") << QByteArray("<html><body>Fehler<br></body></html>") << QStringList()
+                             << true;
+    QTest::newRow("empty reply") << QByteArray() << QStringList() << true;
+}
+
+void TestTemplates::menu_entries()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, fails);
+    m_sim->set_fault("gettemplatelistinfos", Fault{200, body.toStdString()});
+
+    run_guarded(m_state, QStringLiteral("template list"), [this] { templatelist(m_state); });
+    QCOMPARE(labels(), expected);
+    for (const QAction* action : m_state.templatemenu->actions())
+        QCOMPARE(action->property(entry_highlighted_text_property).value<QColor>(),
+                 QColor(Qt::black));
+    QCOMPARE(requests(),
+             QStringList{"/webservices/homeautoswitch.lua?switchcmd=gettemplatelistinfos&sid=" +
+                         m_state.sid});
+    QCOMPARE(err().count(u'\n'), fails ? 1 : 0);
+    QCOMPARE(m_out.str(), std::string());
+}
+
+void TestTemplates::captured_entries_apply_their_own_template()
+{
+    m_sim->set_fault("gettemplatelistinfos",
+                     Fault{200, read_fixture("templates/template_list.xml").toStdString()});
+    m_sim->set_fault("applytemplate", Fault{200, ""});
+    fill_menu();
+    QCOMPARE(m_state.templatemenu->actions().size(), captured_identifiers.size());
+
+    QStringList expected;
+    for (int i = 0; i < captured_identifiers.size(); ++i) {
+        trigger_entry(i);
+        expected.append(target(captured_identifiers[i]));
+        QCOMPARE(m_state.status_info_label->text(), captured_labels[i] + " ausgeführt");
+    }
+    QCOMPARE(requests(), expected);
+    QCOMPARE(err(), QString());
+}
+
+void TestTemplates::no_request_without_session()
+{
+    m_state.sid = no_session_id;
+    fill_menu();
+    QVERIFY(m_sim->request_targets().empty());
+    QVERIFY(m_state.templatemenu->actions().isEmpty());
+    QCOMPARE(err(), QString());
+}
+
+void TestTemplates::applying_leaves_work_area()
+{
+    fill_menu();
+    QCOMPARE(labels(), (QStringList{"Urlaub", "Urlaub", "Heizung & Licht"}));
+    show_panel();
+
+    trigger_entry(0);
+    QCOMPARE(m_state.status_info_label->text(), QStringLiteral("Urlaub ausgeführt"));
+    QCOMPARE(requests(), QStringList{target("tmp0B32F7-1B0650001")});
+    QCOMPARE(m_sim->device_state("11657 0240192"), std::string("1"));
+    QCOMPARE(QString::fromStdString(m_out.str()),
+             QStringLiteral("tmp0B32F7-1B0650001\n200\nUrlaub tmp0B32F7-1B0650001\n"));
+    verify_panel_untouched();
+
+    trigger_entry(2);
+    QCOMPARE(m_state.status_info_label->text(), QStringLiteral("Heizung & Licht ausgeführt"));
+    trigger_entry(1);
+    QCOMPARE(m_sim->applied_templates(),
+             (std::vector<std::string>{
+                 "tmp0B32F7-1B0650001", "tmp0B32F7-1B0650003", "tmp0B32F7-1B0650002"}));
+    QCOMPARE(err(), QString());
+    verify_panel_untouched();
+}
+
+void TestTemplates::refused_apply_keeps_status_line_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("diagnostic");
+
+    QTest::newRow("400") << 400 << "status 400";
+    QTest::newRow("500") << 500 << "status 500";
+    QTest::newRow("403, new login refused") << 403 << "status 403";
+    QTest::newRow("router gone") << 0 << "Vorlage failed";
+}
+
+void TestTemplates::refused_apply_keeps_status_line()
+{
+    QFETCH(int, status);
+    QFETCH(QString, diagnostic);
+    fill_menu();
+    show_panel();
+    if (status == 403) {
+        m_sim->expire_sessions();
+        Options options;
+        options.password = "Anders";
+        m_sim->set_options(options);
+    } else if (status == 0) {
+        m_sim->stop();
+    } else {
+        m_sim->set_fault("applytemplate", Fault{status, ""});
+    }
+
+    trigger_entry(0);
+    QCOMPARE(m_state.status_info_label->text(), earlier_text);
+    QCOMPARE(err().count(u'\n'), 1);
+    QVERIFY2(err().contains(diagnostic), qPrintable(err()));
+    QVERIFY(m_sim->applied_templates().empty());
+    verify_panel_untouched();
+}
+
+QTEST_MAIN(TestTemplates)
+#include "test_templates.moc"
