@@ -1,0 +1,144 @@
+#include "maker/maker_links.h"
+
+#include "app/app_state.h"
+#include "app/diagnostics.h"
+#include "router/errors.h"
+#include "router/http_client.h"
+#include "router/xml_reply.h"
+
+#include <QDesktopServices>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+
+namespace {
+
+// The feed is a few hundred bytes: a server that stalls longer has failed.
+constexpr int feed_inactivity_limit_seconds = 15;
+
+HttpOptions feed_http_options(const Config& config)
+{
+    HttpOptions options;
+    options.connect_timeout_seconds = config.connect_timeout_seconds;
+    options.inactivity_timeout_seconds =
+        std::min(feed_inactivity_limit_seconds, config.inactivity_timeout_seconds);
+    // Unlike router requests, the feed carries no secret and may pass a proxy.
+    options.use_proxy = true;
+    options.verify_tls = true;
+    options.ca_file = config.feed_ca_file;
+    return options;
+}
+
+QByteArray fetch_feed(const AppState& state)
+{
+    const HttpReply reply = http_get(state.config.update_feed_url, feed_http_options(state.config));
+    if (reply.status < 200 || reply.status > 299)
+        throw ReplyError("update feed: HTTP status " + std::to_string(reply.status));
+    return reply.body;
+}
+
+bool ask(AppState& state, const QString& title, const QString& text)
+{
+    QMessageBox box(
+        QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, state.app);
+    // Addresses come from the build settings: never read them as markup.
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void inform(AppState& state, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, state.app);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+// Whether the browser really shows the page is not ours to check.
+void open_in_browser(const QString& address)
+{
+    QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode));
+}
+
+} // namespace
+
+double version_number(const QString& text)
+{
+    static const QRegularExpression decimal(
+        QStringLiteral("^[ \\t\\r\\n]*([0-9]+(?:\\.[0-9]+)?)[ \\t\\r\\n]*$"));
+    const QRegularExpressionMatch match = decimal.match(text);
+    bool ok = false;
+    const double number = match.hasMatch() ? match.captured(1).toDouble(&ok) : 0.0;
+    if (!ok || !std::isfinite(number))
+        throw ReplyError("update feed: version '" + text.simplified().left(40).toStdString() +
+                         "' is not a decimal number");
+    return number;
+}
+
+double offered_version(const QByteArray& feed,
+                       const std::function<void(const QString&)>& on_version_text)
+{
+    const pugi::xml_document doc = parse_xml_bytes(feed);
+    const pugi::xml_node root = doc.document_element();
+    if (!root.child("windows"))
+        throw ReplyError("update feed: the root has no windows element");
+
+    double offered = 0.0;
+    for (const pugi::xml_node windows : root.children("windows")) {
+        const pugi::xml_node version = windows.child("version");
+        if (!version)
+            throw ReplyError("update feed: a windows element has no version");
+        const std::optional<QString> text = element_text(version);
+        if (!text)
+            throw ReplyError("update feed: a version has no text");
+        if (on_version_text)
+            on_version_text(*text);
+        offered = version_number(*text);
+    }
+    return offered;
+}
+
+void update_check(AppState& state)
+{
+    const QByteArray feed = fetch_feed(state);
+    const double offered =
+        offered_version(feed, [&state](const QString& text) { write_out(state, text); });
+    if (offered > state.config.version) {
+        if (ask(state,
+                QStringLiteral("Update"),
+                QStringLiteral("Es gibt eine neuere Version. Möchten Sie die Homepage zum "
+                               "Download besuchen?")))
+            open_in_browser(state.config.download_page_url);
+        return;
+    }
+    inform(state, QStringLiteral("Update"), QStringLiteral("Sie haben die Aktuelle Version"));
+}
+
+void info_version(AppState& state)
+{
+    inform(state,
+           QStringLiteral("Info"),
+           QStringLiteral("Version: ") + QString::number(state.config.version, 'f', 2));
+}
+
+void info_homepage(AppState& state)
+{
+    const QString question = QStringLiteral("Möchten Sie die Hersteller Homepage ") +
+                             state.config.homepage_url +
+                             QStringLiteral(" in Ihrem Browser öffnen?");
+    if (ask(state, QStringLiteral("Info"), question))
+        open_in_browser(state.config.homepage_url);
+}
+
+void amazon(AppState& state)
+{
+    if (ask(state,
+            QStringLiteral("Einkauf bei Amazon"),
+            QStringLiteral("Möchten Sie uns jetzt mit einem Einkauf bei Amazon unterstützen?")))
+        open_in_browser(state.config.shop_url);
+}
