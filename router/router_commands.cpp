@@ -61,7 +61,7 @@ QString command_url(const QString& base_url,
         const QString& value = key == u"sid" ? sid : values[next_value++];
         url += '&' + key.toLatin1() + '=' + escape_query_value(value);
     }
-    return QString::fromLatin1(url);
+    return QString::fromUtf8(url);
 }
 
 HttpReply send_switchcmd(AppState& state, const QString& command, const QStringList& values)

@@ -1,0 +1,650 @@
+#include "app/app_state.h"
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "devices/colored_menu.h"
+#include "devices/device_menus.h"
+#include "router_sim.h"
+#include "support/modal_helper.h"
+#include "support/test_env.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QtTest>
+
+#include <sstream>
+
+using routersim::Fault;
+using routersim::Options;
+using routersim::Simulator;
+
+Q_DECLARE_METATYPE(routersim::Fault)
+
+namespace {
+
+const QString switch_entries = QStringLiteral(": An/Aus | Temperatur-Sensor lesen | ---");
+const QString thermostat_entries =
+    QStringLiteral(": Temperatur-Sensor lesen | Batterie lesen | Ziel-Temperatur lesen | "
+                   "Ziel-Temperatur festlegen | HeizungAus");
+
+QString colour_note(const QAction* action)
+{
+    const QColor colour = entry_background(action);
+    if (!colour.isValid())
+        return {};
+    if (colour == QColor(Qt::green))
+        return QStringLiteral(" (GREEN)");
+    if (colour == QColor(Qt::red))
+        return QStringLiteral(" (RED)");
+    return QStringLiteral(" (") + colour.name() + u')';
+}
+
+// Every item of every product submenu, one line each:
+// "product > label (COLOUR): entry | entry | ---", or "product > ---".
+QStringList device_entries(const AppState& state)
+{
+    QStringList lines;
+    for (QAction* product : state.devicemenu->actions()) {
+        if (!product->menu())
+            continue;
+        for (QAction* item : product->menu()->actions()) {
+            QString line = product->text() + QStringLiteral(" > ");
+            if (item->isSeparator() || !item->menu()) {
+                lines.append(line + (item->isSeparator() ? QStringLiteral("---") : item->text()));
+                continue;
+            }
+            QStringList entries;
+            for (QAction* entry : item->menu()->actions())
+                entries.append(entry->isSeparator() ? QStringLiteral("---") : entry->text());
+            lines.append(line + item->text() + colour_note(item) + QStringLiteral(": ") +
+                         entries.join(QStringLiteral(" | ")));
+        }
+    }
+    return lines;
+}
+
+// The raw ain of every state request, in order.
+QStringList state_requests(const Simulator& sim)
+{
+    QStringList ains;
+    for (const std::string& target : sim.request_targets()) {
+        const QString text = QString::fromStdString(target);
+        if (text.contains(QLatin1String("switchcmd=getdeviceinfos&")))
+            ains.append(text.section(QStringLiteral("&ain="), 1).section(u'&', 0, 0));
+    }
+    return ains;
+}
+
+QString escaped(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
+// A device as the router lists it; `inner` follows present and name.
+QString device(const QString& ain,
+               const QString& product,
+               const QString& name,
+               const QString& inner = QStringLiteral("<switch><state>1</state></switch>"),
+               const QString& bitmask = QStringLiteral(" functionbitmask=\"35712\""))
+{
+    return QStringLiteral("<device identifier=\"%1\" id=\"16\"%2 fwversion=\"04.26\" "
+                          "manufacturer=\"AVM\" productname=\"%3\"><present>1</present>"
+                          "<name>%4</name>%5</device>\n")
+        .arg(escaped(ain), bitmask, escaped(product), escaped(name), inner);
+}
+
+QString state_inner(const QString& state)
+{
+    return QStringLiteral("<switch><state>%1</state></switch>").arg(state);
+}
+
+std::string scenario(const QString& devices)
+{
+    return (QStringLiteral("<scenario>\n<devicelist version=\"1\">\n") + devices +
+            QStringLiteral("</devicelist>\n</scenario>\n"))
+        .toStdString();
+}
+
+// A captured device list as the household of a simulator, so that its state
+// requests are answered from the same devices.
+std::string scenario_from_fixture(const QByteArray& list)
+{
+    QByteArray body = list;
+    if (body.startsWith("<?xml"))
+        body = body.mid(body.indexOf("?>") + 2);
+    return "<scenario>" + body.toStdString() + "</scenario>";
+}
+
+QAction* entry_of(QMenu* menu, const QString& label)
+{
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator() && plain_label(action) == label)
+            return action;
+    }
+    return nullptr;
+}
+
+void trigger(QAction* action)
+{
+    QVERIFY(action);
+    QVERIFY(action->isEnabled());
+    action->trigger();
+}
+
+} // namespace
+
+class TestDeviceMenus : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void demo_household();
+    void captured_lists_data();
+    void captured_lists();
+    void list_encoding_follows_declaration_data();
+    void list_encoding_follows_declaration();
+    void which_devices_show_data();
+    void which_devices_show();
+    void unknown_state_gets_default_background_data();
+    void unknown_state_gets_default_background();
+    void failed_state_request_skips_only_the_colour_data();
+    void failed_state_request_skips_only_the_colour();
+    void failed_list_keeps_earlier_entries_data();
+    void failed_list_keeps_earlier_entries();
+    void names_are_plain_text_data();
+    void names_are_plain_text();
+
+    void coloured_entry_is_painted();
+    void highlighted_text_colour_applies();
+
+private:
+    void start(Simulator& sim);
+
+    std::unique_ptr<ScopedWorkDir> m_dir;
+    AppState m_state;
+    std::ostringstream m_out;
+    std::ostringstream m_err;
+    ModalHelper m_boxes;
+};
+
+void TestDeviceMenus::init()
+{
+    m_dir = std::make_unique<ScopedWorkDir>();
+    m_state = AppState();
+    m_out.str({});
+    m_err.str({});
+    m_boxes.start(QMessageBox::Ok);
+}
+
+void TestDeviceMenus::cleanup()
+{
+    m_boxes.stop();
+    QVERIFY(m_boxes.seen().isEmpty());
+    delete m_state.app;
+    m_state.app = nullptr;
+    m_dir.reset();
+}
+
+void TestDeviceMenus::start(Simulator& sim)
+{
+    sim.start();
+    use_test_router(m_state, sim.base_url(), m_out, m_err);
+    run_startup(m_state);
+    QVERIFY(m_state.sid != no_session_id);
+}
+
+void TestDeviceMenus::demo_household()
+{
+    Simulator sim =
+        Simulator::from_file(Options{}, scenario_path(QStringLiteral("demo.xml")).toStdString());
+    start(sim);
+
+    QStringList products;
+    for (QAction* action : m_state.devicemenu->actions())
+        products.append(action->isSeparator() ? QStringLiteral("---") : action->text());
+    QCOMPARE(products,
+             QStringList({"FRITZ!DECT 200",
+                          "---",
+                          "FRITZ!DECT 210",
+                          "---",
+                          "FRITZ!DECT 301",
+                          "---",
+                          "FRITZ!DECT 440",
+                          "---",
+                          "FRITZ!DECT 500",
+                          "---",
+                          "Comet DECT",
+                          "---",
+                          "HAN-FUN",
+                          "---"}));
+    QCOMPARE(device_entries(m_state),
+             QStringList({
+                 "FRITZ!DECT 200 > Kaffeemaschine (GREEN)" + switch_entries,
+                 "FRITZ!DECT 200 > Fernseher && Receiver (RED)" + switch_entries,
+                 "FRITZ!DECT 210 > Terrasse (RED)" + switch_entries,
+                 "FRITZ!DECT 301 > Wohnzimmer Heizung" + thermostat_entries + " | ---",
+                 "FRITZ!DECT 301 > Bad Heizung" + thermostat_entries + " | ---",
+                 "FRITZ!DECT 440 > Flur Taster: Temperatur-Sensor lesen | Batterie lesen | ---",
+                 QStringLiteral("FRITZ!DECT 500 > Stehlampe Büro (GREEN): An/Aus | Helligkeit"),
+                 "FRITZ!DECT 500 > ---",
+                 "Comet DECT > Kinderzimmer" + thermostat_entries,
+                 QStringLiteral("HAN-FUN > Fensterkontakt Küche: Alarm Status lesen"),
+             }));
+    // Not for the thermostats, the sensor, the lamp's base device (bit mask 1)
+    // or the absent pump.
+    QCOMPARE(state_requests(sim),
+             QStringList(
+                 {"11657%200240192", "11657%200240193", "11657%200377061", "13077%200016519-1"}));
+    for (QMenu* menu : m_state.devicemenu->findChildren<QMenu*>())
+        QVERIFY2(!menu->isTearOffEnabled(), qPrintable(menu->title()));
+    QCOMPARE(plain_label(m_state.dect200menu->actions().at(1)),
+             QStringLiteral("Fernseher & Receiver"));
+    QVERIFY(m_err.str().empty());
+}
+
+void TestDeviceMenus::captured_lists_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("states");
+
+    QTest::newRow("mixed list: repeater unknown, group ignored")
+        << "base/device_list.xml"
+        << QStringList({"FRITZ!DECT 200 > Steckdose (GREEN)" + switch_entries,
+                        "Comet DECT > Badezimmer" + thermostat_entries,
+                        "HAN-FUN > Fenster: Alarm Status lesen"})
+        << QStringList({"08761%200000434"});
+    QTest::newRow("removed device")
+        << "base/device_list_removed_device.xml"
+        << QStringList({"FRITZ!DECT 200 > Steckdose (GREEN)" + switch_entries,
+                        "Comet DECT > Badezimmer" + thermostat_entries})
+        << QStringList({"08761%200000434"});
+    QTest::newRow("umlaut name, no encoding declared")
+        << "base/device_with_umlaut_in_name.xml"
+        << QStringList({QStringLiteral("FRITZ!DECT 200 > äöü (GREEN)") + switch_entries})
+        << QStringList({"08761%200373130"});
+    QTest::newRow("name with # and !")
+        << "base/device_no_devicelock_element.xml"
+        << QStringList({"FRITZ!DECT 200 > FRITZ!DECT 200 #1 (GREEN)" + switch_entries})
+        << QStringList({"08761%200373130"});
+    QTest::newRow("not present") << "base/device_not_present.xml" << QStringList() << QStringList();
+    QTest::newRow("not present, busy")
+        << "base/device_list_txbusy.xml" << QStringList() << QStringList();
+    QTest::newRow("alarm unit") << "alarm/device_alert_on.xml"
+                                << QStringList({"HAN-FUN > Fenster: Alarm Status lesen"})
+                                << QStringList();
+    QTest::newRow("blind: unknown product, duplicate names")
+        << "blind/device_blind_rollotron1213.xml" << QStringList() << QStringList();
+    QTest::newRow("buttons' names not read")
+        << "button/device_button_fritzdect440.xml"
+        << QStringList({"FRITZ!DECT 440 > Taster Wohnzimmer: Temperatur-Sensor lesen | Batterie "
+                        "lesen | ---",
+                        "FRITZ!DECT 440 > Taster Schlafzimmer: Temperatur-Sensor lesen | "
+                        "Batterie lesen | ---"})
+        << QStringList();
+    QTest::newRow("tab indentation, no declaration")
+        << "button/device_button_fritzdect440_fw_05_10.xml"
+        << QStringList({"FRITZ!DECT 440 > Taster Wohnzimmer: Temperatur-Sensor lesen | Batterie "
+                        "lesen | ---"})
+        << QStringList();
+    QTest::newRow("thermostats and their group")
+        << "groups/device_list_thermostat.xml"
+        << QStringList({"FRITZ!DECT 301 > Wohnzimmer Couch" + thermostat_entries + " | ---",
+                        "FRITZ!DECT 301 > Wohnzimmer Tisch" + thermostat_entries + " | ---"})
+        << QStringList();
+    QTest::newRow("lamp: present with blanks is not 1")
+        << "lightbulb/device_FritzDECT500_34_12_16.xml" << QStringList() << QStringList();
+    QTest::newRow("lamp reported as HAN-FUN: base unit hidden")
+        << "lightbulb/device_Telekom_Magenta_NonColorBulb.xml"
+        << QStringList({"HAN-FUN > Telekom White Dimmable Bulb: Alarm Status lesen"})
+        << QStringList();
+    QTest::newRow("same name twice, base unit hidden")
+        << "switch/device_list.xml"
+        << QStringList({"FRITZ!DECT 200 > Steckdose (GREEN)" + switch_entries,
+                        "HAN-FUN > Telekom Steckdose: Alarm Status lesen"})
+        << QStringList({"08761%200000434"});
+    QTest::newRow("powermeter without values")
+        << "powermeter/device_list_faulty.xml"
+        << QStringList({"FRITZ!DECT 200 > Steckdose (GREEN)" + switch_entries})
+        << QStringList({"08761%200000434"});
+    QTest::newRow("FRITZ!DECT 302 unknown")
+        << "thermostat/device_hkr_fritzos_7_57.xml" << QStringList() << QStringList();
+    QTest::newRow("old thermostat firmware")
+        << "thermostat/device_hkr_fw_03_50.xml"
+        << QStringList({"Comet DECT > Comet DECT #2" + thermostat_entries}) << QStringList();
+    QTest::newRow("template list: nested devices not read")
+        << "templates/template_list.xml" << QStringList() << QStringList();
+}
+
+void TestDeviceMenus::captured_lists()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, states);
+
+    const QByteArray list = read_fixture(fixture);
+    Simulator sim(Options{}, scenario_from_fixture(list));
+    // The list goes out byte for byte as captured.
+    sim.set_fault("getdevicelistinfos", Fault{200, list.toStdString(), false, false});
+    start(sim);
+
+    QCOMPARE(device_entries(m_state), entries);
+    QCOMPARE(state_requests(sim), states);
+    QVERIFY(m_err.str().empty());
+}
+
+void TestDeviceMenus::list_encoding_follows_declaration_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    const QByteArray device = "<device identifier=\"1\" productname=\"FRITZ!DECT 301\">"
+                              "<present>1</present><name>K\xfc\x63he \xc4</name></device>";
+    QTest::newRow("ISO-8859-1 declared")
+        << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><devicelist>" + device + "</devicelist>";
+    QTest::newRow("UTF-8 by default")
+        << "<devicelist>" + QString::fromLatin1(device).toUtf8() + "</devicelist>";
+}
+
+// The reply names UTF-8 in its header; only the document's own declaration counts.
+void TestDeviceMenus::list_encoding_follows_declaration()
+{
+    QFETCH(QByteArray, list);
+    Simulator sim(Options{}, "<scenario/>");
+    sim.set_fault("getdevicelistinfos", Fault{200, list.toStdString(), false, false});
+    start(sim);
+
+    QCOMPARE(
+        device_entries(m_state),
+        QStringList({QStringLiteral("FRITZ!DECT 301 > Küche Ä") + thermostat_entries + " | ---"}));
+}
+
+void TestDeviceMenus::which_devices_show_data()
+{
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("bitmask");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("state_read");
+
+    const QString one = QStringLiteral(" functionbitmask=\"1\"");
+    QTest::newRow("lamp, mask 1") << "FRITZ!DECT 500" << one << false << false;
+    QTest::newRow("lamp, mask 01") << "FRITZ!DECT 500"
+                                   << " functionbitmask=\"01\"" << true << true;
+    QTest::newRow("lamp, no mask") << "FRITZ!DECT 500"
+                                   << "" << true << true;
+    QTest::newRow("Comet DECT, mask 1") << "Comet DECT" << one << false << false;
+    QTest::newRow("Comet DECT, mask 1 with blank") << "Comet DECT"
+                                                   << " functionbitmask=\"1 \"" << true << false;
+    QTest::newRow("HAN-FUN, mask 1") << "HAN-FUN" << one << false << false;
+    QTest::newRow("switch 200, mask 1") << "FRITZ!DECT 200" << one << true << true;
+    QTest::newRow("switch 210, mask 1") << "FRITZ!DECT 210" << one << true << true;
+    QTest::newRow("thermostat 301, mask 1") << "FRITZ!DECT 301" << one << true << false;
+    QTest::newRow("sensor 440, mask 1") << "FRITZ!DECT 440" << one << true << false;
+    QTest::newRow("product in lower case") << "fritz!dect 200"
+                                           << "" << false << false;
+    QTest::newRow("product with trailing blank") << "FRITZ!DECT 200 "
+                                                 << "" << false << false;
+    QTest::newRow("no product name") << ""
+                                     << "" << false << false;
+}
+
+void TestDeviceMenus::which_devices_show()
+{
+    QFETCH(QString, product);
+    QFETCH(QString, bitmask);
+    QFETCH(bool, shown);
+    QFETCH(bool, state_read);
+
+    QString element = device(QStringLiteral("4711 1"),
+                             product,
+                             QStringLiteral("Gerät"),
+                             QStringLiteral("<simpleonoff><state>1</state></simpleonoff>"),
+                             bitmask);
+    if (product.isEmpty())
+        element.replace(QStringLiteral(" productname=\"\""), QString());
+    Simulator sim(Options{}, scenario(element));
+    start(sim);
+
+    QCOMPARE(device_entries(m_state).filter(QStringLiteral(": ")).size(), shown ? 1 : 0);
+    QCOMPARE(state_requests(sim), state_read ? QStringList{"4711%201"} : QStringList());
+}
+
+void TestDeviceMenus::unknown_state_gets_default_background_data()
+{
+    QTest::addColumn<QString>("inner");
+    QTest::newRow("empty") << state_inner(QString());
+    QTest::newRow("blanks around 1") << state_inner(QStringLiteral("\n   1\n"));
+    QTest::newRow("2") << state_inner(QStringLiteral("2"));
+    QTest::newRow("no state element")
+        << QStringLiteral("<powermeter><power>0</power></powermeter>");
+}
+
+// A green switch before and a red one after: neither colour carries over.
+void TestDeviceMenus::unknown_state_gets_default_background()
+{
+    QFETCH(QString, inner);
+
+    Simulator sim(Options{},
+                  scenario(device("1", "FRITZ!DECT 200", "Vorher") +
+                           device("2", "FRITZ!DECT 200", "Unklar", inner) +
+                           device("3", "FRITZ!DECT 500", "Lampe", inner, QString()) +
+                           device("4", "FRITZ!DECT 210", "Nachher", state_inner("0"))));
+    start(sim);
+
+    QCOMPARE(device_entries(m_state),
+             QStringList({"FRITZ!DECT 200 > Vorher (GREEN)" + switch_entries,
+                          "FRITZ!DECT 200 > Unklar" + switch_entries,
+                          "FRITZ!DECT 210 > Nachher (RED)" + switch_entries,
+                          "FRITZ!DECT 500 > Lampe: An/Aus | Helligkeit",
+                          "FRITZ!DECT 500 > ---"}));
+    QCOMPARE(state_requests(sim), QStringList({"1", "2", "3", "4"}));
+    QVERIFY(m_err.str().empty());
+}
+
+void TestDeviceMenus::failed_state_request_skips_only_the_colour_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::newRow("400 from a router before 7.24") << Fault{400, "", false, false};
+    QTest::newRow("HTML error page")
+        << Fault{500, "<html><body>Fehler<br></body></html>", false, false};
+    QTest::newRow("cut off") << Fault{200, "", false, true};
+    QTest::newRow("silent") << Fault{200, "", true, false};
+}
+
+void TestDeviceMenus::failed_state_request_skips_only_the_colour()
+{
+    QFETCH(Fault, fault);
+
+    Simulator sim(Options{},
+                  scenario(device("1", "FRITZ!DECT 200", "Kaffee") +
+                           device("2", "FRITZ!DECT 200", "Toaster", state_inner("0")) +
+                           device("3", "FRITZ!DECT 301", "Heizung", QString())));
+    sim.set_fault("getdeviceinfos", fault, 1);
+    start(sim);
+
+    QCOMPARE(device_entries(m_state),
+             QStringList({"FRITZ!DECT 200 > Kaffee" + switch_entries,
+                          "FRITZ!DECT 200 > Toaster (RED)" + switch_entries,
+                          "FRITZ!DECT 301 > Heizung" + thermostat_entries + " | ---"}));
+    const QStringList errors = QString::fromStdString(m_err.str()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].contains(QLatin1String("Kaffee")), qPrintable(errors[0]));
+    QVERIFY(!errors[0].contains(m_state.sid));
+}
+
+void TestDeviceMenus::failed_list_keeps_earlier_entries_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("states");
+
+    const QString first = device("1", "FRITZ!DECT 200", "Erste");
+    const QString last = device("3", "FRITZ!DECT 200", "Letzte");
+    const auto list = [](const QString& devices) {
+        return (QStringLiteral("<devicelist version=\"1\">") + devices +
+                QStringLiteral("</devicelist>"))
+            .toUtf8();
+    };
+    const QStringList kept{"FRITZ!DECT 200 > Erste (GREEN)" + switch_entries};
+
+    QTest::newRow("repeated attribute")
+        << read_fixture("temperature/device_temperature.xml") << QStringList() << QStringList();
+    QTest::newRow("device without name")
+        << list(first +
+                QStringLiteral("<device identifier=\"2\" productname=\"FRITZ!DECT 200\">"
+                               "<present>1</present></device>") +
+                last)
+        << kept << QStringList({"1"});
+    QTest::newRow("device without present")
+        << list(first +
+                QStringLiteral("<device identifier=\"2\" productname=\"FRITZ!DECT 200\">"
+                               "<name>Ohne</name></device>") +
+                last)
+        << kept << QStringList({"1"});
+    QTest::newRow("absent device without name")
+        << list(first + QStringLiteral("<device><present>0</present></device>") + last) << kept
+        << QStringList({"1"});
+    QTest::newRow("cut off in the middle")
+        << list(first + last).chopped(20) << QStringList() << QStringList();
+    QTest::newRow("HTML page") << QByteArray("<html><body>Fehler<br></body></html>")
+                               << QStringList() << QStringList();
+}
+
+// Start-up goes on after the list fails: the template list is still read.
+void TestDeviceMenus::failed_list_keeps_earlier_entries()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, states);
+
+    Simulator sim(
+        Options{},
+        scenario(device("1", "FRITZ!DECT 200", "Erste") + device("3", "FRITZ!DECT 200", "Letzte")));
+    sim.set_fault("getdevicelistinfos", Fault{200, list.toStdString(), false, false});
+    start(sim);
+
+    QCOMPARE(device_entries(m_state), entries);
+    QCOMPARE(state_requests(sim), states);
+    const QString errors = QString::fromStdString(m_err.str());
+    QCOMPARE(errors.count(u'\n'), 1);
+    QVERIFY2(errors.startsWith(QLatin1String("device list failed: ")), qPrintable(errors));
+    QVERIFY(sim.request_targets().back().find("gettemplatelistinfos") != std::string::npos);
+    QVERIFY(m_state.status_info_label);
+    QVERIFY(m_state.amazon_button);
+}
+
+void TestDeviceMenus::names_are_plain_text_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("ampersand") << "Licht &Flur"
+                               << "Licht &&Flur";
+    QTest::newRow("two ampersands") << "A && B&"
+                                    << "A &&&& B&&";
+    QTest::newRow("markup") << "<b>Flur</b>"
+                            << "<b>Flur</b>";
+    QTest::newRow("above U+FFFF") << QStringLiteral("Lampe 😀𝄞") << QStringLiteral("Lampe 😀𝄞");
+    QTest::newRow("umlauts") << QStringLiteral("Küche Äöüß") << QStringLiteral("Küche Äöüß");
+    QTest::newRow("very long") << QString(300, u'W') << QString(300, u'W');
+}
+
+// The label shows the name as it is, without a mnemonic; switching finds the
+// entry by the name and reports it literally, cut at the window's edge.
+void TestDeviceMenus::names_are_plain_text()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, label);
+
+    Simulator sim(
+        Options{},
+        scenario(device("0", "FRITZ!DECT 200", "Davor") + device("1", "FRITZ!DECT 200", name)));
+    start(sim);
+
+    QAction* entry = entry_of(m_state.dect200menu, name);
+    QVERIFY(entry);
+    QCOMPARE(entry->text(), label);
+    QCOMPARE(entry->menu()->title(), label);
+    QVERIFY(QKeySequence::mnemonic(entry->text()).isEmpty());
+    QCOMPARE(entry_background(entry), QColor(Qt::green));
+
+    m_state.app->show();
+    trigger(entry_of(entry->menu(), QStringLiteral("An/Aus")));
+
+    QLabel* status = m_state.status_info_label;
+    QCOMPARE(status->text(), name + QStringLiteral(" Ausgeschaltet"));
+    QCOMPARE(status->textFormat(), Qt::PlainText);
+    QVERIFY(!status->wordWrap());
+    QVERIFY(status->geometry().right() < window_width);
+    QCOMPARE(entry_background(entry), QColor(Qt::red));
+    QCOMPARE(entry_background(m_state.dect200menu->actions().at(0)), QColor(Qt::green));
+}
+
+void TestDeviceMenus::coloured_entry_is_painted()
+{
+    ColoredMenu menu;
+    QAction* plain = menu.addAction(QStringLiteral("Ohne Farbe"));
+    QAction* green = menu.addAction(QStringLiteral("Grün"));
+    menu.addSeparator();
+    QAction* red = menu.addAction(QStringLiteral("Rot"));
+    set_entry_background(green, Qt::green);
+    set_entry_background(red, Qt::red);
+    menu.popup(QPoint(10, 10));
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+
+    const QImage shot = menu.grab().toImage();
+    const auto pixel_at_end = [&](QAction* action) {
+        const QRect rect = menu.actionGeometry(action);
+        return QColor(shot.pixel(rect.right() - 3, rect.center().y()));
+    };
+    QCOMPARE(pixel_at_end(green), QColor(Qt::green));
+    QCOMPARE(pixel_at_end(red), QColor(Qt::red));
+    QVERIFY(pixel_at_end(plain) != QColor(Qt::green));
+    QVERIFY(pixel_at_end(plain) != QColor(Qt::red));
+
+    // A later change shows without reopening the menu.
+    set_entry_background(green, Qt::red);
+    QCOMPARE(QColor(menu.grab().toImage().pixel(menu.actionGeometry(green).right() - 3,
+                                                menu.actionGeometry(green).center().y())),
+             QColor(Qt::red));
+    menu.close();
+}
+
+// The highlighted entry draws its text in the colour its action names.
+void TestDeviceMenus::highlighted_text_colour_applies()
+{
+    ColoredMenu menu;
+    QAction* entry = menu.addAction(QStringLiteral("Urlaub WWWWWWWW"));
+    menu.addAction(QStringLiteral("Alles aus"));
+    menu.popup(QPoint(10, 10));
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    menu.setActiveAction(entry);
+
+    const auto text_pixels = [&](const QColor& wanted) {
+        const QImage shot = menu.grab().toImage();
+        const QRect rect = menu.actionGeometry(entry).adjusted(3, 3, -3, -3);
+        int count = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const QColor seen(shot.pixel(x, y));
+                if (qAbs(seen.red() - wanted.red()) + qAbs(seen.green() - wanted.green()) +
+                        qAbs(seen.blue() - wanted.blue()) <
+                    60)
+                    ++count;
+            }
+        }
+        return count;
+    };
+    const QColor usual = menu.palette().color(QPalette::HighlightedText);
+    QVERIFY(text_pixels(usual) > 20);
+    QCOMPARE(text_pixels(Qt::black), 0);
+
+    set_entry_highlighted_text(entry, Qt::black);
+    menu.update();
+    QVERIFY(text_pixels(Qt::black) > 20);
+    QCOMPARE(text_pixels(usual), 0);
+    menu.close();
+}
+
+QTEST_MAIN(TestDeviceMenus)
+#include "test_device_menus.moc"

@@ -1,0 +1,342 @@
+#include "app/app_state.h"
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "devices/colored_menu.h"
+#include "router_sim.h"
+#include "support/modal_helper.h"
+#include "support/test_env.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QtTest>
+
+#include <sstream>
+
+using routersim::Fault;
+using routersim::Options;
+using routersim::Simulator;
+
+Q_DECLARE_METATYPE(routersim::Fault)
+
+namespace {
+
+const QString command_page = QStringLiteral("/webservices/homeautoswitch.lua?switchcmd=");
+
+const char household[] = R"(<scenario>
+<devicelist version="1">
+<device identifier="11657 0240192" id="16" functionbitmask="35712" fwversion="04.26" manufacturer="AVM" productname="FRITZ!DECT 200"><present>1</present><name>Kaffee</name><switch><state>1</state></switch><simpleonoff><state>1</state></simpleonoff></device>
+<device identifier="11657 0377061" id="17" functionbitmask="35712" fwversion="04.26" manufacturer="AVM" productname="FRITZ!DECT 210"><present>1</present><name>Terrasse</name><switch><state>0</state></switch></device>
+<device identifier="13077 0016519-1" id="2001" functionbitmask="237572" fwversion="0.0" manufacturer="AVM" productname="FRITZ!DECT 500"><present>1</present><name>Stehlampe</name><simpleonoff><state>1</state></simpleonoff></device>
+<device identifier="13077 0016520-1" id="2002" functionbitmask="237572" fwversion="0.0" manufacturer="AVM" productname="FRITZ!DECT 500"><present>1</present><name>Leselampe</name><simpleonoff><state>0</state></simpleonoff></device>
+<device identifier="5 1" id="18" functionbitmask="35712" fwversion="04.26" manufacturer="AVM" productname="FRITZ!DECT 200"><present>1</present><name>Doppelt</name><switch><state>0</state></switch></device>
+<device identifier="5 2" id="19" functionbitmask="35712" fwversion="04.26" manufacturer="AVM" productname="FRITZ!DECT 200"><present>1</present><name>Doppelt</name><switch><state>0</state></switch></device>
+</devicelist>
+</scenario>)";
+
+QList<QAction*> entries_named(QMenu* menu, const QString& name)
+{
+    QList<QAction*> found;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator() && plain_label(action) == name)
+            found.append(action);
+    }
+    return found;
+}
+
+QAction* on_off_entry(QAction* device_entry)
+{
+    for (QAction* action : device_entry->menu()->actions()) {
+        if (action->text() == QLatin1String("An/Aus"))
+            return action;
+    }
+    return nullptr;
+}
+
+void trigger(QAction* action)
+{
+    QVERIFY(action);
+    QVERIFY(action->isEnabled());
+    action->trigger();
+}
+
+QStringList targets(const Simulator& sim)
+{
+    QStringList result;
+    for (const std::string& target : sim.request_targets())
+        result.append(QString::fromStdString(target));
+    return result;
+}
+
+QStringList error_lines(const std::ostringstream& err)
+{
+    return QString::fromStdString(err.str()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestSwitching : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void toggle_twice_data();
+    void toggle_twice();
+    void work_area_cleared_first_data();
+    void work_area_cleared_first();
+    void unusable_state_reply_changes_nothing_data();
+    void unusable_state_reply_changes_nothing();
+    void same_name_colours_upper_entry();
+    void session_expiring_between_commands_is_renewed();
+
+private:
+    void start(Simulator& sim);
+    QAction* device_entry(QMenu* menu, const QString& name);
+    void switch_device(QMenu* menu, const QString& name);
+
+    std::unique_ptr<ScopedWorkDir> m_dir;
+    AppState m_state;
+    std::ostringstream m_out;
+    std::ostringstream m_err;
+    ModalHelper m_boxes;
+};
+
+void TestSwitching::init()
+{
+    m_dir = std::make_unique<ScopedWorkDir>();
+    m_state = AppState();
+    m_out.str({});
+    m_err.str({});
+    m_boxes.start(QMessageBox::Ok);
+}
+
+void TestSwitching::cleanup()
+{
+    m_boxes.stop();
+    QVERIFY(m_boxes.seen().isEmpty());
+    delete m_state.app;
+    m_state.app = nullptr;
+    m_dir.reset();
+}
+
+void TestSwitching::start(Simulator& sim)
+{
+    sim.start();
+    use_test_router(m_state, sim.base_url(), m_out, m_err);
+    run_startup(m_state);
+    QVERIFY(m_state.sid != no_session_id);
+    m_state.app->show();
+    set_status_text(m_state, QStringLiteral("vorher"));
+    sim.clear_requests();
+}
+
+QAction* TestSwitching::device_entry(QMenu* menu, const QString& name)
+{
+    const QList<QAction*> found = entries_named(menu, name);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+// Chooses "An/Aus" in the device's submenu, as the user does.
+void TestSwitching::switch_device(QMenu* menu, const QString& name)
+{
+    QAction* entry = device_entry(menu, name);
+    QVERIFY2(entry, qPrintable(name));
+    trigger(on_off_entry(entry));
+}
+
+void TestSwitching::toggle_twice_data()
+{
+    QTest::addColumn<QString>("menu_name");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("ain");
+    QTest::addColumn<QString>("toggle");
+    QTest::addColumn<bool>("starts_on");
+
+    QTest::newRow("FRITZ!DECT 200") << "dect200menu"
+                                    << "Kaffee"
+                                    << "11657 0240192"
+                                    << "setswitchtoggle&ain=11657%200240192&sid=" << true;
+    QTest::newRow("FRITZ!DECT 210") << "dect210menu"
+                                    << "Terrasse"
+                                    << "11657 0377061"
+                                    << "setswitchtoggle&ain=11657%200377061&sid=" << false;
+    QTest::newRow("FRITZ!DECT 500, below a separator")
+        << "dect500menu"
+        << "Leselampe"
+        << "13077 0016520-1"
+        << "setsimpleonoff&ain=13077%200016520-1&onoff=2&sid=" << false;
+}
+
+void TestSwitching::toggle_twice()
+{
+    QFETCH(QString, menu_name);
+    QFETCH(QString, name);
+    QFETCH(QString, ain);
+    QFETCH(QString, toggle);
+    QFETCH(bool, starts_on);
+
+    Simulator sim(Options{}, household);
+    start(sim);
+    auto* menu = m_state.app->findChild<ColoredMenu*>(menu_name);
+    QVERIFY(menu);
+    QAction* entry = device_entry(menu, name);
+    QVERIFY(entry);
+    QCOMPARE(entry_background(entry), starts_on ? QColor(Qt::green) : QColor(Qt::red));
+    const QString encoded_ain = QString::fromLatin1(QUrl::toPercentEncoding(ain));
+
+    bool on = starts_on;
+    for (int round = 0; round < 2; ++round) {
+        sim.clear_requests();
+        m_out.str({});
+        switch_device(menu, name);
+        on = !on;
+
+        QCOMPARE(targets(sim),
+                 QStringList(
+                     {command_page + toggle + m_state.sid,
+                      command_page + "getdeviceinfos&ain=" + encoded_ain + "&sid=" + m_state.sid}));
+        QCOMPARE(sim.device_state(ain.toStdString()), on ? "1" : "0");
+        QCOMPARE(m_state.status_info_label->text(),
+                 name + (on ? QStringLiteral(" Eingeschaltet") : QStringLiteral(" Ausgeschaltet")));
+        QCOMPARE(entry_background(entry), on ? QColor(Qt::green) : QColor(Qt::red));
+        QVERIFY(QString::fromStdString(m_out.str()).endsWith("200\n" + name + u' ' + ain + u'\n'));
+    }
+    QVERIFY(m_err.str().empty());
+}
+
+void TestSwitching::work_area_cleared_first_data()
+{
+    QTest::addColumn<bool>("reachable");
+    QTest::newRow("router answers") << true;
+    QTest::newRow("router unreachable") << false;
+}
+
+void TestSwitching::work_area_cleared_first()
+{
+    QFETCH(bool, reachable);
+
+    Simulator sim(Options{}, household);
+    start(sim);
+    QPointer<QLineEdit> field = new QLineEdit(client_area(m_state));
+    work_area(m_state)->addWidget(field, 0, 0);
+    QPointer<QPushButton> button =
+        new QPushButton(QStringLiteral("Ausführen"), client_area(m_state));
+    m_state.wbutton = button;
+    button->show();
+    if (!reachable)
+        sim.stop();
+
+    switch_device(m_state.dect200menu, QStringLiteral("Kaffee"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QVERIFY(!field || !field->isVisible());
+    QVERIFY(!button);
+    QCOMPARE(work_area(m_state)->count(), 0);
+    QAction* entry = device_entry(m_state.dect200menu, QStringLiteral("Kaffee"));
+    if (reachable) {
+        QCOMPARE(m_state.status_info_label->text(), QStringLiteral("Kaffee Ausgeschaltet"));
+        QVERIFY(m_err.str().empty());
+    } else {
+        QCOMPARE(m_state.status_info_label->text(), QStringLiteral("vorher"));
+        QCOMPARE(entry_background(entry), QColor(Qt::green));
+        QCOMPARE(error_lines(m_err).size(), 1);
+        QVERIFY(m_state.app->isVisible());
+    }
+}
+
+void TestSwitching::unusable_state_reply_changes_nothing_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<bool>("failure");
+
+    QTest::newRow("HTML error page")
+        << Fault{500,
+                 "<!DOCTYPE html><html><head><title>Fehler</title></head><body>Fehler<br></body>"
+                 "</html>",
+                 false,
+                 false}
+        << true;
+    QTest::newRow("cut off") << Fault{200, "", false, true} << true;
+    QTest::newRow("silent router") << Fault{200, "", true, false} << true;
+    QTest::newRow("state empty")
+        << Fault{200, "<device><switch><state/></switch></device>", false, false} << false;
+    QTest::newRow("state 2")
+        << Fault{200, "<device><switch><state>2</state></switch></device>", false, false} << false;
+    QTest::newRow("no state element")
+        << Fault{200, "<device><name>Kaffee</name></device>", false, false} << false;
+}
+
+// The toggle went out; the status line and the entry keep what they showed.
+void TestSwitching::unusable_state_reply_changes_nothing()
+{
+    QFETCH(Fault, fault);
+    QFETCH(bool, failure);
+
+    Simulator sim(Options{}, household);
+    start(sim);
+    sim.set_fault("getdeviceinfos", fault);
+
+    switch_device(m_state.dect200menu, QStringLiteral("Kaffee"));
+
+    QCOMPARE(sim.device_state("11657 0240192"), "0");
+    QCOMPARE(targets(sim).size(), 2);
+    QCOMPARE(m_state.status_info_label->text(), QStringLiteral("vorher"));
+    QCOMPARE(entry_background(device_entry(m_state.dect200menu, QStringLiteral("Kaffee"))),
+             QColor(Qt::green));
+    QCOMPARE(error_lines(m_err).size(), failure ? 1 : 0);
+}
+
+// Each entry switches its own device, but the colour goes to the upper one.
+void TestSwitching::same_name_colours_upper_entry()
+{
+    Simulator sim(Options{}, household);
+    start(sim);
+    const QList<QAction*> twins = entries_named(m_state.dect200menu, QStringLiteral("Doppelt"));
+    QCOMPARE(twins.size(), 2);
+    QCOMPARE(entry_background(twins[0]), QColor(Qt::red));
+    QCOMPARE(entry_background(twins[1]), QColor(Qt::red));
+
+    trigger(on_off_entry(twins[1]));
+
+    QCOMPARE(targets(sim).first(), command_page + "setswitchtoggle&ain=5%202&sid=" + m_state.sid);
+    QCOMPARE(sim.device_state("5 1"), "0");
+    QCOMPARE(sim.device_state("5 2"), "1");
+    QCOMPARE(m_state.status_info_label->text(), QStringLiteral("Doppelt Eingeschaltet"));
+    QCOMPARE(entry_background(twins[0]), QColor(Qt::green));
+    QCOMPARE(entry_background(twins[1]), QColor(Qt::red));
+}
+
+void TestSwitching::session_expiring_between_commands_is_renewed()
+{
+    Simulator sim(Options{}, household);
+    start(sim);
+    switch_device(m_state.dect500menu, QStringLiteral("Stehlampe"));
+    QCOMPARE(m_state.status_info_label->text(), QStringLiteral("Stehlampe Ausgeschaltet"));
+    const QString old_sid = m_state.sid;
+    sim.expire_sessions();
+    sim.clear_requests();
+
+    switch_device(m_state.dect500menu, QStringLiteral("Stehlampe"));
+
+    const QString toggle = command_page + "setsimpleonoff&ain=13077%200016519-1&onoff=2&sid=";
+    const QStringList sent = targets(sim);
+    QCOMPARE(sent.size(), 5);
+    QCOMPARE(sent[0], toggle + old_sid);
+    QCOMPARE(sent[1], QStringLiteral("/login_sid.lua"));
+    QVERIFY(sent[2].startsWith(QLatin1String("/login_sid.lua?username=Username&response=")));
+    QVERIFY(m_state.sid != old_sid);
+    QCOMPARE(sent[3], toggle + m_state.sid);
+    QCOMPARE(sent[4], command_page + "getdeviceinfos&ain=13077%200016519-1&sid=" + m_state.sid);
+    QCOMPARE(sim.device_state("13077 0016519-1"), "1");
+    QCOMPARE(m_state.status_info_label->text(), QStringLiteral("Stehlampe Eingeschaltet"));
+    QCOMPARE(entry_background(device_entry(m_state.dect500menu, QStringLiteral("Stehlampe"))),
+             QColor(Qt::green));
+    QVERIFY(m_err.str().empty());
+}
+
+QTEST_MAIN(TestSwitching)
+#include "test_switching.moc"
