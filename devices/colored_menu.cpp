@@ -20,6 +20,8 @@ void ColoredMenu::paintEvent(QPaintEvent* event)
     QMenu::paintEvent(event);
     QPainter painter(this);
     painter.setClipRegion(event->region());
+    // Entries reach the menu's edge in some styles; keep its frame line visible.
+    const QRect inside_frame = rect().adjusted(1, 1, -1, -1);
     for (QAction* action : actions()) {
         const QColor colour = entry_background(action);
         if (!colour.isValid() || action->isSeparator() || !action->isVisible())
@@ -30,7 +32,7 @@ void ColoredMenu::paintEvent(QPaintEvent* event)
         if (!event->region().intersects(option.rect))
             continue;
         if (!(option.state & QStyle::State_Selected))
-            painter.fillRect(option.rect, colour);
+            painter.fillRect(option.rect.intersected(inside_frame), colour);
         style()->drawControl(QStyle::CE_MenuItem, &option, &painter, this);
     }
 }

@@ -598,6 +598,9 @@ void TestDeviceMenus::coloured_entry_is_painted()
         return QColor(shot.pixel(rect.right() - 3, rect.center().y()));
     };
     QCOMPARE(pixel_at_end(green), QColor(Qt::green));
+    const int green_row = menu.actionGeometry(green).center().y();
+    QVERIFY(QColor(shot.pixel(menu.width() - 1, green_row)) != QColor(Qt::green));
+    QVERIFY(QColor(shot.pixel(0, green_row)) != QColor(Qt::green));
     QCOMPARE(pixel_at_end(red), QColor(Qt::red));
     QVERIFY(pixel_at_end(plain) != QColor(Qt::green));
     QVERIFY(pixel_at_end(plain) != QColor(Qt::red));
