@@ -146,10 +146,10 @@ void add_device_entries(AppState& state, const ProductRow& row, const DeviceReco
     for (const Entry& entry : row.entries) {
         QAction* action = device_menu->addAction(QString::fromUtf8(entry.label));
         const DeviceOperation operation = entry.operation;
-        connect_operation(
-            action, state, QString::fromUtf8(entry.label), [&state, operation, device] {
-                operation(state, device.name, device.ain, device.produ);
-            });
+        const QString what = QStringLiteral("%1 (%2)").arg(action->text(), device.name);
+        connect_operation(action, state, what, [&state, operation, device] {
+            operation(state, device.name, device.ain, device.produ);
+        });
     }
     if (row.separator == Separator::end_of_device_menu)
         device_menu->addSeparator();

@@ -24,9 +24,10 @@ QString command_url(const QString& base_url,
                     const QString& sid);
 
 // Sends one command with this run's session. When the router answers 403
-// (session expired), logs in once more and sends the command once more.
-// The status is returned for the caller, not examined. Throws NetworkError;
-// CommandRefused when the renewal is refused.
+// (session expired), logs in once more and sends the command once more; the
+// second reply is returned whatever it is. The status is returned for the
+// caller, not examined. Throws NetworkError; CommandRefused when the router
+// refuses the new login, ReplyError when its login reply is not XML.
 HttpReply send_switchcmd(AppState& state, const QString& command, const QStringList& values = {});
 
 // Ends an operation whose router answer is an error status.

@@ -243,7 +243,10 @@ void TestSwitching::work_area_cleared_first()
     } else {
         QCOMPARE(m_state.status_info_label->text(), QStringLiteral("vorher"));
         QCOMPARE(entry_background(entry), QColor(Qt::green));
-        QCOMPARE(error_lines(m_err).size(), 1);
+        const QStringList errors = error_lines(m_err);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith(QLatin1String("An/Aus (Kaffee) failed: ")),
+                 qPrintable(errors[0]));
         QVERIFY(m_state.app->isVisible());
     }
 }
