@@ -108,10 +108,13 @@ void create_menubar(AppState& state)
         homepage, state, QStringLiteral("homepage"), [&state] { info_homepage(state); });
 
     state.devicemenu = add_menu(state, QStringLiteral("Gerät"), "devicemenu");
+    // Qt hides a menu's last separator unless told otherwise.
+    state.devicemenu->setSeparatorsCollapsible(false);
     for (const ProductMenu& entry : product_menus) {
         auto* submenu = new ColoredMenu(QString::fromUtf8(entry.product), state.devicemenu);
         submenu->setObjectName(QLatin1String(entry.object_name));
         submenu->setTearOffEnabled(false);
+        submenu->setSeparatorsCollapsible(false);
         state.devicemenu->addMenu(submenu);
         state.devicemenu->addSeparator();
         state.*entry.field = submenu;

@@ -137,6 +137,7 @@ void add_device_entries(AppState& state, const ProductRow& row, const DeviceReco
     ColoredMenu* product_menu = state.*row.menu;
     auto* device_menu = new QMenu(product_menu);
     device_menu->setTearOffEnabled(false);
+    device_menu->setSeparatorsCollapsible(false);
     QAction* cascade = add_plain_submenu(product_menu, device.name, device_menu);
     if (colour)
         set_entry_background(cascade, *colour);

@@ -210,6 +210,11 @@ void TestStartup::good_login_builds_window_and_menus()
                           "---"}));
     for (QMenu* menu : window->findChildren<QMenu*>())
         QVERIFY2(!menu->isTearOffEnabled(), qPrintable(menu->title()));
+    // The separator that ends "Gerät" and each product submenu is shown, not collapsed.
+    QVERIFY(!m_state.devicemenu->separatorsCollapsible());
+    QVERIFY(!m_state.dect500menu->separatorsCollapsible());
+    QAction* last = m_state.devicemenu->actions().constLast();
+    QVERIFY(m_state.devicemenu->actionGeometry(last).height() > 0);
     QCOMPARE(titles(m_state.dect200menu->actions()), QStringList({"Kaffee"}));
     QCOMPARE(titles(m_state.templatemenu->actions()), QStringList({"Urlaub"}));
 
