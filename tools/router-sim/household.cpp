@@ -161,6 +161,22 @@ std::string indentation_of(pugi::xml_node element)
     return line_start == std::string::npos ? "" : space.substr(line_start + 1);
 }
 
+std::string replace_all(const std::string& text, const std::string& from, const std::string& to)
+{
+    if (from.empty())
+        return text;
+    std::string result;
+    std::size_t start = 0;
+    for (std::size_t pos = text.find(from); pos != std::string::npos;
+         pos = text.find(from, start)) {
+        result.append(text, start, pos - start);
+        result += to;
+        start = pos + from.size();
+    }
+    result.append(text, start);
+    return result;
+}
+
 void remove_indentation(pugi::xml_node node, const std::string& line_prefix)
 {
     for (pugi::xml_node child : node.children()) {
@@ -168,12 +184,7 @@ void remove_indentation(pugi::xml_node node, const std::string& line_prefix)
             remove_indentation(child, line_prefix);
             continue;
         }
-        std::string text = child.value();
-        for (std::size_t pos = text.find(line_prefix); pos != std::string::npos;
-             pos = text.find(line_prefix, pos + 1)) {
-            text.replace(pos, line_prefix.size(), "\n");
-        }
-        child.set_value(text.c_str());
+        child.set_value(replace_all(child.value(), line_prefix, "\n").c_str());
     }
 }
 
