@@ -15,26 +15,14 @@ namespace {
 
 constexpr int heating_off_value = 253;
 
-void write_reply_diagnostics(AppState& state,
-                             const QString& value,
-                             const HttpReply& reply,
-                             const QString& name,
-                             const QString& ain)
-{
-    write_out(state, value);
-    write_out(state, QString::number(reply.status));
-    write_out(state, name + u' ' + ain);
-}
-
 int read_integer_command(AppState& state,
                          const QString& command,
                          const QString& name,
                          const QString& ain)
 {
     const HttpReply reply = send_switchcmd(state, command, {ain});
-    const QString text = reply_text(reply);
-    write_reply_diagnostics(state, text.trimmed(), reply, name, ain);
-    return parse_integer_reply(text);
+    write_reply_diagnostics(state, reply, name, ain);
+    return parse_integer_reply(reply_text(reply));
 }
 
 // Every element of that name, in document order; each one's text replaces
@@ -113,10 +101,7 @@ void hunfun_status(AppState& state,
 
 void heating_off(AppState& state, const QString& name, const QString& ain, const QString& /*produ*/)
 {
-    const QString command = QStringLiteral("sethkrtsoll");
-    const HttpReply reply =
-        send_switchcmd(state, command, {ain, QString::number(heating_off_value)});
-    write_reply_diagnostics(state, reply_text(reply).trimmed(), reply, name, ain);
-    require_success(reply, command);
+    send_change_command(
+        state, QStringLiteral("sethkrtsoll"), {ain, QString::number(heating_off_value)}, name, ain);
     set_status_text(state, name + QStringLiteral(" wurde ausgeschaltet."));
 }

@@ -46,9 +46,7 @@ void givename(AppState& state, const QString& name, const QString& ain, const QS
     if (!toggle)
         return;
     const HttpReply reply = send_switchcmd(state, toggle->command, toggle->values);
-    write_out(state, reply_text(reply));
-    write_out(state, QString::number(reply.status));
-    write_out(state, name + u' ' + ain);
+    write_reply_diagnostics(state, reply, name, ain);
 
     const std::optional<QString> device_state =
         read_deviceinfos(state, ain, QStringLiteral("state"));

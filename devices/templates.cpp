@@ -31,11 +31,6 @@ void templatelist(AppState& state)
 
 void givenametemplate(AppState& state, const QString& name, const QString& ain)
 {
-    const QString command = QStringLiteral("applytemplate");
-    const HttpReply reply = send_switchcmd(state, command, {ain});
-    write_out(state, reply_text(reply).trimmed());
-    write_out(state, QString::number(reply.status));
-    write_out(state, name + u' ' + ain);
-    require_success(reply, command);
+    send_change_command(state, QStringLiteral("applytemplate"), {ain}, name, ain);
     set_status_text(state, name + QStringLiteral(" ausgeführt"));
 }

@@ -63,25 +63,6 @@ std::optional<PanelKind> panel_kind(const QString& produ)
     return std::nullopt;
 }
 
-void write_reply(AppState& state, const HttpReply& reply, const QString& name, const QString& ain)
-{
-    write_out(state, reply_text(reply).trimmed());
-    write_out(state, QString::number(reply.status));
-    write_out(state, name + u' ' + ain);
-}
-
-// Sends one value command; a refused one ends the press before any success text.
-void send_value(AppState& state,
-                const QString& command,
-                const QStringList& values,
-                const QString& name,
-                const QString& ain)
-{
-    const HttpReply reply = send_switchcmd(state, command, values);
-    write_reply(state, reply, name, ain);
-    require_success(reply, command);
-}
-
 } // namespace
 
 void slider(AppState& state, const QString& name, const QString& ain, const QString& produ)
@@ -132,7 +113,7 @@ double read_temperatur_heating_slider(AppState& state,
 void brightness(AppState& state, const QString& name, const QString& ain, const QString& /*produ*/)
 {
     const QString level = number_text(*state.slider_var);
-    send_value(state, QStringLiteral("setlevelpercentage"), {ain, level}, name, ain);
+    send_change_command(state, QStringLiteral("setlevelpercentage"), {ain, level}, name, ain);
     set_status_text(state,
                     name + QStringLiteral(" wurde auf ") + level + QStringLiteral(" gesetzt."));
 }
@@ -146,7 +127,7 @@ void set_temperatur_heating(AppState& state,
     const QString param = number_text(level.toDouble() * 2.0);
     write_out(state, level);
     write_out(state, param);
-    send_value(state, QStringLiteral("sethkrtsoll"), {ain, param}, name, ain);
+    send_change_command(state, QStringLiteral("sethkrtsoll"), {ain, param}, name, ain);
     set_status_text(
         state, name + QStringLiteral(" wurde auf ") + level + QStringLiteral(" Grad gesetzt."));
 }

@@ -1,6 +1,7 @@
 #include "router/router_commands.h"
 
 #include "app/app_state.h"
+#include "app/diagnostics.h"
 #include "router/errors.h"
 #include "router/router_http.h"
 #include "router/session_login.h"
@@ -86,6 +87,27 @@ void require_success(const HttpReply& reply, const QString& command)
     if (reply.status < 200 || reply.status > 299)
         throw CommandRefused("router answered " + command.toStdString() + " with status " +
                              std::to_string(reply.status));
+}
+
+void write_reply_diagnostics(AppState& state,
+                             const HttpReply& reply,
+                             const QString& name,
+                             const QString& ain)
+{
+    write_out(state, reply_text(reply).trimmed());
+    write_out(state, QString::number(reply.status));
+    write_out(state, name + u' ' + ain);
+}
+
+void send_change_command(AppState& state,
+                         const QString& command,
+                         const QStringList& values,
+                         const QString& name,
+                         const QString& ain)
+{
+    const HttpReply reply = send_switchcmd(state, command, values);
+    write_reply_diagnostics(state, reply, name, ain);
+    require_success(reply, command);
 }
 
 std::optional<QString> first_element_text(const QString& xml, const QString& name)

@@ -33,6 +33,20 @@ HttpReply send_switchcmd(AppState& state, const QString& command, const QStringL
 // Ends an operation whose router answer is an error status.
 void require_success(const HttpReply& reply, const QString& command);
 
+// The reply's text, its status, and the device or template, a line each.
+void write_reply_diagnostics(AppState& state,
+                             const HttpReply& reply,
+                             const QString& name,
+                             const QString& ain);
+
+// Sends a command that changes something on the router and logs the reply;
+// a refused command ends the operation before it reports success.
+void send_change_command(AppState& state,
+                         const QString& command,
+                         const QStringList& values,
+                         const QString& name,
+                         const QString& ain);
+
 // The text of the first element of that name in the device's information
 // (document order, root included), up to its first child; nothing when there
 // is no such element or it has no text. Throws ReplyError for a reply that is
