@@ -6,19 +6,16 @@
 #include "router_sim.h"
 #include "support/modal_helper.h"
 #include "support/test_env.h"
+#include "support/window_fixture.h"
 
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QtTest>
 
-#include <sstream>
-
 using routersim::Fault;
 using routersim::Options;
 using routersim::Simulator;
-
-Q_DECLARE_METATYPE(routersim::Fault)
 
 namespace {
 
@@ -53,11 +50,8 @@ QStringList device_entries(const AppState& state)
                 lines.append(line + (item->isSeparator() ? QStringLiteral("---") : item->text()));
                 continue;
             }
-            QStringList entries;
-            for (QAction* entry : item->menu()->actions())
-                entries.append(entry->isSeparator() ? QStringLiteral("---") : entry->text());
             lines.append(line + item->text() + colour_note(item) + QStringLiteral(": ") +
-                         entries.join(QStringLiteral(" | ")));
+                         action_texts(item->menu()->actions()).join(QStringLiteral(" | ")));
         }
     }
     return lines;
@@ -124,16 +118,9 @@ QAction* entry_of(QMenu* menu, const QString& label)
     return nullptr;
 }
 
-void trigger(QAction* action)
-{
-    QVERIFY(action);
-    QVERIFY(action->isEnabled());
-    action->trigger();
-}
-
 } // namespace
 
-class TestDeviceMenus : public QObject
+class TestDeviceMenus : public WindowFixture
 {
     Q_OBJECT
 
@@ -163,19 +150,12 @@ private slots:
 private:
     void start(Simulator& sim);
 
-    std::unique_ptr<ScopedWorkDir> m_dir;
-    AppState m_state;
-    std::ostringstream m_out;
-    std::ostringstream m_err;
     ModalHelper m_boxes;
 };
 
 void TestDeviceMenus::init()
 {
-    m_dir = std::make_unique<ScopedWorkDir>();
-    m_state = AppState();
-    m_out.str({});
-    m_err.str({});
+    start_fresh();
     m_boxes.start(QMessageBox::Ok);
 }
 
@@ -183,9 +163,7 @@ void TestDeviceMenus::cleanup()
 {
     m_boxes.stop();
     QVERIFY(m_boxes.seen().isEmpty());
-    delete m_state.app;
-    m_state.app = nullptr;
-    m_dir.reset();
+    finish();
 }
 
 void TestDeviceMenus::start(Simulator& sim)
@@ -202,10 +180,7 @@ void TestDeviceMenus::demo_household()
         Simulator::from_file(Options{}, scenario_path(QStringLiteral("demo.xml")).toStdString());
     start(sim);
 
-    QStringList products;
-    for (QAction* action : m_state.devicemenu->actions())
-        products.append(action->isSeparator() ? QStringLiteral("---") : action->text());
-    QCOMPARE(products,
+    QCOMPARE(action_texts(m_state.devicemenu->actions()),
              QStringList({"FRITZ!DECT 200",
                           "---",
                           "FRITZ!DECT 210",
@@ -467,7 +442,7 @@ void TestDeviceMenus::failed_state_request_skips_only_the_colour()
              QStringList({"FRITZ!DECT 200 > Kaffee" + switch_entries,
                           "FRITZ!DECT 200 > Toaster (RED)" + switch_entries,
                           "FRITZ!DECT 301 > Heizung" + thermostat_entries + " | ---"}));
-    const QStringList errors = QString::fromStdString(m_err.str()).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList errors = text_of(m_err).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors[0].contains(QLatin1String("Kaffee")), qPrintable(errors[0]));
     QVERIFY(!errors[0].contains(m_state.sid));
@@ -526,7 +501,7 @@ void TestDeviceMenus::failed_list_keeps_earlier_entries()
 
     QCOMPARE(device_entries(m_state), entries);
     QCOMPARE(state_requests(sim), states);
-    const QString errors = QString::fromStdString(m_err.str());
+    const QString errors = text_of(m_err);
     QCOMPARE(errors.count(u'\n'), 1);
     QVERIFY2(errors.startsWith(QLatin1String("device list failed: ")), qPrintable(errors));
     QVERIFY(sim.request_targets().back().find("gettemplatelistinfos") != std::string::npos);

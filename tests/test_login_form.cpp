@@ -4,6 +4,7 @@
 #include "settings/settings_db.h"
 #include "support/modal_helper.h"
 #include "support/test_env.h"
+#include "support/window_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,9 +18,6 @@
 #include <QSqlQuery>
 #include <QtTest>
 
-#include <algorithm>
-#include <memory>
-#include <sstream>
 #include <tuple>
 
 namespace {
@@ -58,12 +56,6 @@ int line_entries()
     for (QWidget* widget : QApplication::allWidgets())
         count += qobject_cast<QLineEdit*>(widget) ? 1 : 0;
     return count;
-}
-
-int lines(const std::ostringstream& stream)
-{
-    const std::string text = stream.str();
-    return int(std::count(text.begin(), text.end(), '\n'));
 }
 
 // What the settings database holds in the login row, read past the program.
@@ -117,7 +109,7 @@ void damage_database()
 
 } // namespace
 
-class TestLoginForm : public QObject
+class TestLoginForm : public WindowFixture
 {
     Q_OBJECT
 
@@ -135,32 +127,18 @@ private slots:
     void reopening_leaves_one_form_and_one_button();
 
 private:
-    std::unique_ptr<ScopedWorkDir> m_dir;
-    AppState m_state;
-    std::ostringstream m_out;
-    std::ostringstream m_err;
     ModalHelper m_boxes;
 };
 
 void TestLoginForm::init()
 {
-    m_dir = std::make_unique<ScopedWorkDir>();
-    m_state = AppState();
-    m_out.str({});
-    m_err.str({});
-    m_state.out = &m_out;
-    m_state.err = &m_err;
+    start_fresh();
     m_state.sid = QStringLiteral("7d3a1f02c4b9e816");
     database_build(m_state);
 
-    create_main_window(m_state);
-    create_menubar(m_state);
-    create_templatemenu(m_state);
-    create_status_line(m_state);
-    create_support_button(m_state);
+    build_window(m_state);
     set_status_text(m_state, earlier_status);
-    m_state.app->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_state.app));
+    show_window(m_state);
     m_boxes.start();
 }
 
@@ -168,10 +146,8 @@ void TestLoginForm::cleanup()
 {
     m_boxes.stop();
     QVERIFY(m_boxes.seen().isEmpty());
-    delete m_state.app;
-    m_state.app = nullptr;
+    finish();
     settle();
-    m_dir.reset();
 }
 
 void TestLoginForm::form_widgets_sit_in_their_places()
@@ -278,8 +254,8 @@ void TestLoginForm::save_and_reopen_keeps_texts()
     QVERIFY(stored[1].startsWith(protected_password_marker));
     if (!password.isEmpty()) {
         QVERIFY(!stored[1].contains(password));
-        QVERIFY(!QString::fromStdString(m_out.str()).contains(password));
-        QVERIFY(!QString::fromStdString(m_err.str()).contains(password));
+        QVERIFY(!text_of(m_out).contains(password));
+        QVERIFY(!text_of(m_err).contains(password));
     }
     QCOMPARE(m_err.str(), std::string());
 
@@ -304,7 +280,7 @@ void TestLoginForm::locked_database_keeps_form_for_another_try()
     }
     settle();
 
-    QCOMPARE(lines(m_err), 1);
+    QCOMPARE(line_count(m_err), 1);
     QCOMPARE(m_state.status_info_label->text(), earlier_status);
     QCOMPARE(work_area_widgets(m_state), shown);
     QCOMPARE(m_state.wbutton.data(), button);
@@ -317,7 +293,7 @@ void TestLoginForm::locked_database_keeps_form_for_another_try()
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(m_state.status_info_label->text(), saved_text);
     QCOMPARE(stored_login().value(0), QStringLiteral("Neuer Name"));
-    QCOMPARE(lines(m_err), 1);
+    QCOMPARE(line_count(m_err), 1);
 }
 
 void TestLoginForm::failed_read_changes_nothing_data()
@@ -343,7 +319,7 @@ void TestLoginForm::failed_read_changes_nothing()
     QVERIFY(trigger(m_state, "login_action"));
     settle();
 
-    QCOMPARE(lines(m_err), 1);
+    QCOMPARE(line_count(m_err), 1);
     QCOMPARE(line_entries(), entries);
     QCOMPARE(work_area_widgets(m_state), shown);
     QCOMPARE(m_state.wbutton.data(), button.data());

@@ -6,6 +6,7 @@
 #include "router_sim.h"
 #include "support/modal_helper.h"
 #include "support/test_env.h"
+#include "support/window_fixture.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -19,13 +20,11 @@
 #include <QUrl>
 #include <QtTest>
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <httplib.h>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 namespace {
@@ -276,17 +275,11 @@ bool trigger(const AppState& state, const QString& object_name)
     return true;
 }
 
-int lines(const std::ostringstream& stream)
-{
-    const std::string text = stream.str();
-    return int(std::count(text.begin(), text.end(), '\n'));
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Certificate)
 
-class TestMaker : public QObject
+class TestMaker : public WindowFixture
 {
     Q_OBJECT
 
@@ -321,10 +314,6 @@ private:
     std::unique_ptr<FeedServer> start_feed(Certificate certificate = Certificate::trusted);
 
     TestCertificates m_certificates;
-    std::unique_ptr<ScopedWorkDir> m_dir;
-    AppState m_state;
-    std::ostringstream m_out;
-    std::ostringstream m_err;
     ModalHelper m_boxes;
     UrlCatcher m_browser;
 };
@@ -347,12 +336,7 @@ void TestMaker::cleanupTestCase()
 
 void TestMaker::init()
 {
-    m_dir = std::make_unique<ScopedWorkDir>();
-    m_state = AppState();
-    m_out.str({});
-    m_err.str({});
-    m_state.out = &m_out;
-    m_state.err = &m_err;
+    start_fresh();
     m_state.config.feed_ca_file = m_certificates.ca_file();
     m_state.config.inactivity_timeout_seconds = 2;
     m_state.config.connect_timeout_seconds = 2;
@@ -363,18 +347,12 @@ void TestMaker::cleanup()
 {
     m_boxes.stop();
     QVERIFY(!QApplication::activeModalWidget());
-    delete m_state.app;
-    m_state.app = nullptr;
-    m_dir.reset();
+    finish();
 }
 
 void TestMaker::open_window()
 {
-    create_main_window(m_state);
-    create_menubar(m_state);
-    create_templatemenu(m_state);
-    create_status_line(m_state);
-    create_support_button(m_state);
+    build_window(m_state);
     set_status_text(m_state, earlier_status);
     m_state.app->show();
 }
@@ -611,7 +589,7 @@ void TestMaker::update_check_failures_show_nothing()
     QVERIFY(clock.elapsed() < 10000);
     QVERIFY(m_boxes.seen().isEmpty());
     QVERIFY(m_browser.urls.isEmpty());
-    QCOMPARE(lines(m_err), 1);
+    QCOMPARE(line_count(m_err), 1);
     QCOMPARE(m_state.status_info_label->text(), earlier_status);
 }
 

@@ -4,23 +4,19 @@
 #include "devices/device_operations.h"
 #include "devices/number_text.h"
 #include "router/errors.h"
-#include "router/session_login.h"
 #include "router_sim.h"
 #include "support/test_env.h"
+#include "support/window_fixture.h"
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QMainWindow>
-#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
 #include <limits>
-#include <memory>
 
 using routersim::Fault;
 using routersim::Options;
-using routersim::Simulator;
 
 namespace {
 
@@ -93,7 +89,7 @@ void run_operation(AppState& state, Operation operation, const QString& name, co
 
 } // namespace
 
-class TestReadouts : public QObject
+class TestReadouts : public WindowFixture
 {
     Q_OBJECT
 
@@ -124,52 +120,21 @@ private slots:
 
 private:
     void serve(Operation operation, int status, const QByteArray& body);
-    void show_panel();
     QString target(const QString& command_and_parameters) const;
-    QStringList requests() const;
-    QString err() const { return QString::fromStdString(m_err.str()); }
+    QString err() const { return text_of(m_err); }
 
-    std::unique_ptr<ScopedWorkDir> m_dir;
-    std::unique_ptr<Simulator> m_sim;
-    AppState m_state;
-    std::ostringstream m_out;
-    std::ostringstream m_err;
-    QPointer<QLabel> m_panel_label;
-    QPointer<QPushButton> m_panel_button;
+    PanelStandIn m_panel;
 };
 
 void TestReadouts::init()
 {
-    m_dir = std::make_unique<ScopedWorkDir>();
-    m_sim = std::make_unique<Simulator>(Options{}, scenario);
-    m_sim->start();
-    m_state = AppState();
-    m_out.str({});
-    m_err.str({});
-    use_test_router(m_state, m_sim->base_url(), m_out, m_err);
-    m_state.username = QStringLiteral("Username");
-    m_state.fritz_pw = QStringLiteral("Passwort");
-
-    create_main_window(m_state);
-    create_menubar(m_state);
-    create_templatemenu(m_state);
-    create_status_line(m_state);
-    create_support_button(m_state);
-    m_state.app->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_state.app));
-
-    m_state.sid = request_session_id(m_state);
-    QVERIFY(m_state.sid != no_session_id);
-    m_sim->clear_requests();
+    start_logged_in(scenario);
     set_status_text(m_state, earlier_text);
 }
 
 void TestReadouts::cleanup()
 {
-    delete m_state.app;
-    m_state.app = nullptr;
-    m_sim.reset();
-    m_dir.reset();
+    finish();
 }
 
 void TestReadouts::serve(Operation operation, int status, const QByteArray& body)
@@ -177,31 +142,9 @@ void TestReadouts::serve(Operation operation, int status, const QByteArray& body
     m_sim->set_fault(command_of(operation).toStdString(), Fault{status, body.toStdString()});
 }
 
-// What the value panel leaves in the work area: a widget in its grid and the
-// action button over the status line.
-void TestReadouts::show_panel()
-{
-    m_panel_label = new QLabel(QStringLiteral("Helligkeit"), client_area(m_state));
-    work_area(m_state)->addWidget(m_panel_label, 0, 0);
-    m_panel_label->show();
-    m_panel_button = new QPushButton(QStringLiteral("Ausführen"), client_area(m_state));
-    m_panel_button->move(5, 80);
-    m_panel_button->show();
-    m_state.wbutton = m_panel_button;
-}
-
 QString TestReadouts::target(const QString& command_and_parameters) const
 {
-    return QStringLiteral("/webservices/homeautoswitch.lua?switchcmd=") +
-           command_and_parameters.arg(m_state.sid);
-}
-
-QStringList TestReadouts::requests() const
-{
-    QStringList targets;
-    for (const std::string& request : m_sim->request_targets())
-        targets.append(QString::fromStdString(request));
-    return targets;
+    return command_page + command_and_parameters.arg(m_state.sid);
 }
 
 void TestReadouts::number_text_values_data()
@@ -482,9 +425,9 @@ void TestReadouts::readouts_against_simulator()
 
     run_operation(m_state, operation, name, ain);
     QCOMPARE(m_state.status_info_label->text(), expected);
-    QCOMPARE(requests(), QStringList{target(sent)});
+    QCOMPARE(request_targets(*m_sim), QStringList{target(sent)});
     QCOMPARE(err(), QString());
-    QCOMPARE(QString::fromStdString(m_out.str()), diagnostics.join(u'\n') + u'\n');
+    QCOMPARE(text_of(m_out), diagnostics.join(u'\n') + u'\n');
 }
 
 void TestReadouts::heating_off_reads_back_as_zero()
@@ -525,19 +468,19 @@ void TestReadouts::clearing_work_area()
     QFETCH(Operation, operation);
     QFETCH(bool, reachable);
     QFETCH(bool, cleared);
-    show_panel();
+    m_panel = show_panel_stand_in(m_state);
     if (!reachable)
         m_sim->stop();
 
     run_operation(m_state, operation, thermostat, thermostat_ain);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(work_area(m_state)->count(), cleared ? 0 : 1);
-    QCOMPARE(m_panel_label.isNull(), cleared);
-    QCOMPARE(m_panel_button.isNull(), cleared);
+    QCOMPARE(m_panel.label.isNull(), cleared);
+    QCOMPARE(m_panel.button.isNull(), cleared);
     if (!cleared) {
-        QVERIFY(m_panel_label->isVisible());
-        QVERIFY(m_panel_button->isVisible());
-        QCOMPARE(m_state.wbutton.data(), m_panel_button.data());
+        QVERIFY(m_panel.label->isVisible());
+        QVERIFY(m_panel.button->isVisible());
+        QCOMPARE(m_state.wbutton.data(), m_panel.button.data());
     }
     QVERIFY(m_state.amazon_button->isVisible());
     if (!reachable) {
@@ -574,7 +517,8 @@ void TestReadouts::heating_off_with_expired_session()
     run_operation(m_state, Operation::off, thermostat, thermostat_ain);
     QCOMPARE(m_state.status_info_label->text(), expected);
     QCOMPARE(QString::fromStdString(m_sim->tsoll(thermostat_ain.toStdString())), tsoll);
-    const QStringList commands = requests().filter(QStringLiteral("switchcmd=sethkrtsoll"));
+    const QStringList commands =
+        request_targets(*m_sim).filter(QStringLiteral("switchcmd=sethkrtsoll"));
     QCOMPARE(commands.size(), commands_sent);
     QCOMPARE(err().contains(QLatin1String("status 403")), login_refused);
 }

@@ -1,7 +1,6 @@
 #include "app/app_state.h"
 #include "router/errors.h"
 #include "router/router_commands.h"
-#include "router/session_login.h"
 #include "router_sim.h"
 #include "support/test_env.h"
 
@@ -13,11 +12,7 @@ using routersim::Fault;
 using routersim::Options;
 using routersim::Simulator;
 
-Q_DECLARE_METATYPE(routersim::Fault)
-
 namespace {
-
-const QString command_page = QStringLiteral("/webservices/homeautoswitch.lua?switchcmd=");
 
 // One switch whose identifier holds every character that means something in a
 // query; the router gives it back unchanged only when it arrived unchanged.
@@ -29,14 +24,6 @@ const char scenario_xml[] = R"(<scenario>
 </scenario>)";
 
 const QString kaffee = QStringLiteral("11657 0240192");
-
-QStringList targets(const Simulator& sim)
-{
-    QStringList result;
-    for (const std::string& target : sim.request_targets())
-        result.append(QString::fromStdString(target));
-    return result;
-}
 
 QString device_reply(const QString& inner)
 {
@@ -102,11 +89,7 @@ void TestRouterCommands::log_in(Simulator& sim)
 {
     sim.start();
     use_test_router(m_state, sim.base_url(), m_out, m_err);
-    m_state.username = QStringLiteral("Username");
-    m_state.fritz_pw = QStringLiteral("Passwort");
-    m_state.sid = request_session_id(m_state);
-    QVERIFY(m_state.sid != no_session_id);
-    sim.clear_requests();
+    ::log_in(m_state, sim);
 }
 
 void TestRouterCommands::request_target_data()
@@ -169,7 +152,7 @@ void TestRouterCommands::request_target()
     log_in(sim);
     send_switchcmd(m_state, command, values);
 
-    QCOMPARE(targets(sim),
+    QCOMPARE(request_targets(sim),
              QStringList{command_page + QString(expected).replace("{sid}", m_state.sid)});
 }
 
@@ -202,7 +185,7 @@ void TestRouterCommands::hostile_identifier_stays_one_value()
 
     QCOMPARE(::read_deviceinfos(m_state, hostile, "state"), QStringLiteral("0"));
     QCOMPARE(::read_deviceinfos(m_state, kaffee, "state"), QStringLiteral("1"));
-    QCOMPARE(targets(sim).size(), 2);
+    QCOMPARE(request_targets(sim).size(), 2);
 }
 
 void TestRouterCommands::read_deviceinfos_data()
@@ -269,7 +252,7 @@ void TestRouterCommands::read_deviceinfos_sends_each_time()
     QCOMPARE(::read_deviceinfos(m_state, kaffee, "state"), QStringLiteral("1"));
     send_switchcmd(m_state, "setswitchtoggle", {kaffee});
     QCOMPARE(::read_deviceinfos(m_state, kaffee, "state"), QStringLiteral("0"));
-    QCOMPARE(targets(sim).size(), 3);
+    QCOMPARE(request_targets(sim).size(), 3);
 }
 
 void TestRouterCommands::bad_replies_fail_cleanly_data()
@@ -314,7 +297,7 @@ void TestRouterCommands::bad_replies_fail_cleanly()
         QVERIFY_THROWS_EXCEPTION(ReplyError, ::read_deviceinfos(m_state, kaffee, "state"));
     // The inactivity limit of the test router is two seconds.
     QVERIFY(clock.elapsed() < 5000);
-    QCOMPARE(targets(sim).size(), 1);
+    QCOMPARE(request_targets(sim).size(), 1);
 }
 
 // Entities are never expanded: the reply is rejected or its text stays small.
@@ -353,7 +336,7 @@ void TestRouterCommands::expired_session_is_renewed_once()
     QVERIFY(m_state.sid != first_sid);
     QVERIFY(m_state.sid != no_session_id);
     const QString toggle = command_page + "setswitchtoggle&ain=11657%200240192&sid=";
-    const QStringList sent = targets(sim);
+    const QStringList sent = request_targets(sim);
     QCOMPARE(sent.size(), 4);
     QCOMPARE(sent[0], toggle + first_sid);
     QCOMPARE(sent[1], QStringLiteral("/login_sid.lua"));
@@ -363,7 +346,7 @@ void TestRouterCommands::expired_session_is_renewed_once()
     // The new session carries the next command without another login.
     sim.clear_requests();
     QCOMPARE(::read_deviceinfos(m_state, kaffee, "state"), QStringLiteral("0"));
-    QCOMPARE(targets(sim).size(), 1);
+    QCOMPARE(request_targets(sim).size(), 1);
 }
 
 void TestRouterCommands::failed_renewal_ends_command_data()
@@ -396,7 +379,7 @@ void TestRouterCommands::failed_renewal_ends_command()
 
     QCOMPARE(m_state.sid, old_sid);
     QCOMPARE(sim.device_state(kaffee.toStdString()), "1");
-    const QStringList sent = targets(sim);
+    const QStringList sent = request_targets(sim);
     QCOMPARE(sent.count(command_page + "setswitchtoggle&ain=11657%200240192&sid=" + old_sid), 1);
     QCOMPARE(sent.filter("switchcmd=").size(), 1);
     QVERIFY(!QString::fromStdString(m_out.str() + m_err.str()).contains("Passwort"));
@@ -413,7 +396,7 @@ void TestRouterCommands::never_more_than_one_renewal()
     const HttpReply reply = send_switchcmd(m_state, "setswitchtoggle", {kaffee});
 
     QCOMPARE(reply.status, 403L);
-    const QStringList sent = targets(sim);
+    const QStringList sent = request_targets(sim);
     QCOMPARE(sent.size(), 4);
     QCOMPARE(sent.filter("switchcmd=setswitchtoggle").size(), 2);
     QCOMPARE(sent.filter("/login_sid.lua").size(), 2);

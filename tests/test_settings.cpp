@@ -145,11 +145,6 @@ QList<QStringList> expected_columns()
 
 const QStringList table_names{"tabel1", "tabel2", "tabel3"};
 
-QString text_of(const std::ostringstream& stream)
-{
-    return QString::fromStdString(stream.str());
-}
-
 } // namespace
 
 enum class Damage

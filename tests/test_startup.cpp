@@ -7,6 +7,7 @@
 #include "settings/settings_db.h"
 #include "support/modal_helper.h"
 #include "support/test_env.h"
+#include "support/window_fixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,8 +22,6 @@ using routersim::Fault;
 using routersim::Options;
 using routersim::Simulator;
 
-Q_DECLARE_METATYPE(routersim::Fault)
-
 namespace {
 
 const QString known_password = QStringLiteral("Geheim-7391");
@@ -33,14 +32,6 @@ const char minimal_scenario[] = R"(<scenario>
 </devicelist>
 <templatelist version="1"><template identifier="tmp1" id="60001" functionbitmask="320" applymask="0"><name>Urlaub</name></template></templatelist>
 </scenario>)";
-
-QStringList titles(const QList<QAction*>& actions)
-{
-    QStringList result;
-    for (QAction* action : actions)
-        result.append(action->isSeparator() ? QStringLiteral("---") : action->text());
-    return result;
-}
 
 // Only the first character matters: the path of each request, in order.
 QStringList request_paths(const Simulator& sim)
@@ -57,7 +48,7 @@ QStringList request_paths(const Simulator& sim)
 
 } // namespace
 
-class TestStartup : public QObject
+class TestStartup : public WindowFixture
 {
     Q_OBJECT
 
@@ -86,19 +77,12 @@ private slots:
 private:
     void start(Simulator& sim);
 
-    std::unique_ptr<ScopedWorkDir> m_dir;
-    AppState m_state;
-    std::ostringstream m_out;
-    std::ostringstream m_err;
     ModalHelper m_boxes;
 };
 
 void TestStartup::init()
 {
-    m_dir = std::make_unique<ScopedWorkDir>();
-    m_state = AppState();
-    m_out.str({});
-    m_err.str({});
+    start_fresh();
     m_boxes.start(QMessageBox::Ok);
 }
 
@@ -106,9 +90,7 @@ void TestStartup::cleanup()
 {
     m_boxes.stop();
     QVERIFY(!QApplication::activeModalWidget());
-    delete m_state.app;
-    m_state.app = nullptr;
-    m_dir.reset();
+    finish();
 }
 
 void TestStartup::start(Simulator& sim)
@@ -189,11 +171,12 @@ void TestStartup::good_login_builds_window_and_menus()
     QCOMPARE(window->minimumSize(), window->maximumSize());
     QCOMPARE(window->width(), 375);
 
-    QCOMPARE(titles(m_state.menubar->actions()),
+    QCOMPARE(action_texts(m_state.menubar->actions()),
              QStringList({"Datei", "Info", QStringLiteral("Gerät"), "Vorlage"}));
-    QCOMPARE(titles(m_state.filemenu->actions()), QStringList({"Login", "Exit"}));
-    QCOMPARE(titles(m_state.helpmenu->actions()), QStringList({"Update", "Version", "Homepage"}));
-    QCOMPARE(titles(m_state.devicemenu->actions()),
+    QCOMPARE(action_texts(m_state.filemenu->actions()), QStringList({"Login", "Exit"}));
+    QCOMPARE(action_texts(m_state.helpmenu->actions()),
+             QStringList({"Update", "Version", "Homepage"}));
+    QCOMPARE(action_texts(m_state.devicemenu->actions()),
              QStringList({"FRITZ!DECT 200",
                           "---",
                           "FRITZ!DECT 210",
@@ -215,8 +198,8 @@ void TestStartup::good_login_builds_window_and_menus()
     QVERIFY(!m_state.dect500menu->separatorsCollapsible());
     QAction* last = m_state.devicemenu->actions().constLast();
     QVERIFY(m_state.devicemenu->actionGeometry(last).height() > 0);
-    QCOMPARE(titles(m_state.dect200menu->actions()), QStringList({"Kaffee"}));
-    QCOMPARE(titles(m_state.templatemenu->actions()), QStringList({"Urlaub"}));
+    QCOMPARE(action_texts(m_state.dect200menu->actions()), QStringList({"Kaffee"}));
+    QCOMPARE(action_texts(m_state.templatemenu->actions()), QStringList({"Urlaub"}));
 
     QLabel* status = m_state.status_info_label;
     QCOMPARE(status->pos(), QPoint(5, 80));

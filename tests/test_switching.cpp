@@ -5,6 +5,7 @@
 #include "router_sim.h"
 #include "support/modal_helper.h"
 #include "support/test_env.h"
+#include "support/window_fixture.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -18,11 +19,7 @@ using routersim::Fault;
 using routersim::Options;
 using routersim::Simulator;
 
-Q_DECLARE_METATYPE(routersim::Fault)
-
 namespace {
-
-const QString command_page = QStringLiteral("/webservices/homeautoswitch.lua?switchcmd=");
 
 const char household[] = R"(<scenario>
 <devicelist version="1">
@@ -54,29 +51,14 @@ QAction* on_off_entry(QAction* device_entry)
     return nullptr;
 }
 
-void trigger(QAction* action)
-{
-    QVERIFY(action);
-    QVERIFY(action->isEnabled());
-    action->trigger();
-}
-
-QStringList targets(const Simulator& sim)
-{
-    QStringList result;
-    for (const std::string& target : sim.request_targets())
-        result.append(QString::fromStdString(target));
-    return result;
-}
-
 QStringList error_lines(const std::ostringstream& err)
 {
-    return QString::fromStdString(err.str()).split(u'\n', Qt::SkipEmptyParts);
+    return text_of(err).split(u'\n', Qt::SkipEmptyParts);
 }
 
 } // namespace
 
-class TestSwitching : public QObject
+class TestSwitching : public WindowFixture
 {
     Q_OBJECT
 
@@ -98,19 +80,12 @@ private:
     QAction* device_entry(QMenu* menu, const QString& name);
     void switch_device(QMenu* menu, const QString& name);
 
-    std::unique_ptr<ScopedWorkDir> m_dir;
-    AppState m_state;
-    std::ostringstream m_out;
-    std::ostringstream m_err;
     ModalHelper m_boxes;
 };
 
 void TestSwitching::init()
 {
-    m_dir = std::make_unique<ScopedWorkDir>();
-    m_state = AppState();
-    m_out.str({});
-    m_err.str({});
+    start_fresh();
     m_boxes.start(QMessageBox::Ok);
 }
 
@@ -118,9 +93,7 @@ void TestSwitching::cleanup()
 {
     m_boxes.stop();
     QVERIFY(m_boxes.seen().isEmpty());
-    delete m_state.app;
-    m_state.app = nullptr;
-    m_dir.reset();
+    finish();
 }
 
 void TestSwitching::start(Simulator& sim)
@@ -195,7 +168,7 @@ void TestSwitching::toggle_twice()
         switch_device(menu, name);
         on = !on;
 
-        QCOMPARE(targets(sim),
+        QCOMPARE(request_targets(sim),
                  QStringList(
                      {command_page + toggle + m_state.sid,
                       command_page + "getdeviceinfos&ain=" + encoded_ain + "&sid=" + m_state.sid}));
@@ -203,7 +176,7 @@ void TestSwitching::toggle_twice()
         QCOMPARE(m_state.status_info_label->text(),
                  name + (on ? QStringLiteral(" Eingeschaltet") : QStringLiteral(" Ausgeschaltet")));
         QCOMPARE(entry_background(entry), on ? QColor(Qt::green) : QColor(Qt::red));
-        QVERIFY(QString::fromStdString(m_out.str()).endsWith("200\n" + name + u' ' + ain + u'\n'));
+        QVERIFY(text_of(m_out).endsWith("200\n" + name + u' ' + ain + u'\n'));
     }
     QVERIFY(m_err.str().empty());
 }
@@ -286,7 +259,7 @@ void TestSwitching::unusable_state_reply_changes_nothing()
     switch_device(m_state.dect200menu, QStringLiteral("Kaffee"));
 
     QCOMPARE(sim.device_state("11657 0240192"), "0");
-    QCOMPARE(targets(sim).size(), 2);
+    QCOMPARE(request_targets(sim).size(), 2);
     QCOMPARE(m_state.status_info_label->text(), QStringLiteral("vorher"));
     QCOMPARE(entry_background(device_entry(m_state.dect200menu, QStringLiteral("Kaffee"))),
              QColor(Qt::green));
@@ -305,7 +278,8 @@ void TestSwitching::same_name_colours_upper_entry()
 
     trigger(on_off_entry(twins[1]));
 
-    QCOMPARE(targets(sim).first(), command_page + "setswitchtoggle&ain=5%202&sid=" + m_state.sid);
+    QCOMPARE(request_targets(sim).first(),
+             command_page + "setswitchtoggle&ain=5%202&sid=" + m_state.sid);
     QCOMPARE(sim.device_state("5 1"), "0");
     QCOMPARE(sim.device_state("5 2"), "1");
     QCOMPARE(m_state.status_info_label->text(), QStringLiteral("Doppelt Eingeschaltet"));
@@ -326,7 +300,7 @@ void TestSwitching::session_expiring_between_commands_is_renewed()
     switch_device(m_state.dect500menu, QStringLiteral("Stehlampe"));
 
     const QString toggle = command_page + "setsimpleonoff&ain=13077%200016519-1&onoff=2&sid=";
-    const QStringList sent = targets(sim);
+    const QStringList sent = request_targets(sim);
     QCOMPARE(sent.size(), 5);
     QCOMPARE(sent[0], toggle + old_sid);
     QCOMPARE(sent[1], QStringLiteral("/login_sid.lua"));

@@ -3,22 +3,17 @@
 #include "app/main_window.h"
 #include "devices/colored_menu.h"
 #include "devices/templates.h"
-#include "router/session_login.h"
 #include "router_sim.h"
 #include "support/test_env.h"
+#include "support/window_fixture.h"
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QMainWindow>
-#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
-#include <memory>
-
 using routersim::Fault;
 using routersim::Options;
-using routersim::Simulator;
 
 namespace {
 
@@ -69,7 +64,7 @@ const QStringList captured_identifiers = {
 
 } // namespace
 
-class TestTemplates : public QObject
+class TestTemplates : public WindowFixture
 {
     Q_OBJECT
 
@@ -87,55 +82,24 @@ private slots:
 
 private:
     void fill_menu();
-    void show_panel();
     void trigger_entry(int index);
     void verify_panel_untouched();
     QStringList labels() const;
-    QStringList requests() const;
     QString target(const QString& ain) const;
-    QString err() const { return QString::fromStdString(m_err.str()); }
+    QString err() const { return text_of(m_err); }
 
-    std::unique_ptr<ScopedWorkDir> m_dir;
-    std::unique_ptr<Simulator> m_sim;
-    AppState m_state;
-    std::ostringstream m_out;
-    std::ostringstream m_err;
-    QPointer<QLabel> m_panel_label;
-    QPointer<QPushButton> m_panel_button;
+    PanelStandIn m_panel;
 };
 
 void TestTemplates::init()
 {
-    m_dir = std::make_unique<ScopedWorkDir>();
-    m_sim = std::make_unique<Simulator>(Options{}, scenario);
-    m_sim->start();
-    m_state = AppState();
-    m_out.str({});
-    m_err.str({});
-    use_test_router(m_state, m_sim->base_url(), m_out, m_err);
-    m_state.username = QStringLiteral("Username");
-    m_state.fritz_pw = QStringLiteral("Passwort");
-
-    create_main_window(m_state);
-    create_menubar(m_state);
-    create_templatemenu(m_state);
-    create_status_line(m_state);
-    create_support_button(m_state);
-    m_state.app->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_state.app));
-
-    m_state.sid = request_session_id(m_state);
-    QVERIFY(m_state.sid != no_session_id);
-    m_sim->clear_requests();
+    start_logged_in(scenario);
     set_status_text(m_state, earlier_text);
 }
 
 void TestTemplates::cleanup()
 {
-    delete m_state.app;
-    m_state.app = nullptr;
-    m_sim.reset();
-    m_dir.reset();
+    finish();
 }
 
 // As start-up runs it.
@@ -143,19 +107,6 @@ void TestTemplates::fill_menu()
 {
     run_guarded(m_state, QStringLiteral("template list"), [this] { templatelist(m_state); });
     m_sim->clear_requests();
-}
-
-// What the value panel leaves in the work area: a widget in its grid and the
-// action button over the status line.
-void TestTemplates::show_panel()
-{
-    m_panel_label = new QLabel(QStringLiteral("Helligkeit"), client_area(m_state));
-    work_area(m_state)->addWidget(m_panel_label, 0, 0);
-    m_panel_label->show();
-    m_panel_button = new QPushButton(QStringLiteral("Ausführen"), client_area(m_state));
-    m_panel_button->move(5, 80);
-    m_panel_button->show();
-    m_state.wbutton = m_panel_button;
 }
 
 void TestTemplates::trigger_entry(int index)
@@ -170,9 +121,9 @@ void TestTemplates::verify_panel_untouched()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(work_area(m_state)->count(), 1);
-    QVERIFY(m_panel_label && m_panel_label->isVisible());
-    QVERIFY(m_panel_button && m_panel_button->isVisible());
-    QCOMPARE(m_state.wbutton.data(), m_panel_button.data());
+    QVERIFY(m_panel.label && m_panel.label->isVisible());
+    QVERIFY(m_panel.button && m_panel.button->isVisible());
+    QCOMPARE(m_state.wbutton.data(), m_panel.button.data());
 }
 
 QStringList TestTemplates::labels() const
@@ -181,14 +132,6 @@ QStringList TestTemplates::labels() const
     for (const QAction* action : m_state.templatemenu->actions())
         result.append(plain_label(action));
     return result;
-}
-
-QStringList TestTemplates::requests() const
-{
-    QStringList targets;
-    for (const std::string& request : m_sim->request_targets())
-        targets.append(QString::fromStdString(request));
-    return targets;
 }
 
 QString TestTemplates::target(const QString& ain) const
@@ -257,7 +200,7 @@ void TestTemplates::menu_entries()
     for (const QAction* action : m_state.templatemenu->actions())
         QCOMPARE(action->property(entry_highlighted_text_property).value<QColor>(),
                  QColor(Qt::black));
-    QCOMPARE(requests(),
+    QCOMPARE(request_targets(*m_sim),
              QStringList{"/webservices/homeautoswitch.lua?switchcmd=gettemplatelistinfos&sid=" +
                          m_state.sid});
     QCOMPARE(err().count(u'\n'), fails ? 1 : 0);
@@ -278,7 +221,7 @@ void TestTemplates::captured_entries_apply_their_own_template()
         expected.append(target(captured_identifiers[i]));
         QCOMPARE(m_state.status_info_label->text(), captured_labels[i] + " ausgeführt");
     }
-    QCOMPARE(requests(), expected);
+    QCOMPARE(request_targets(*m_sim), expected);
     QCOMPARE(err(), QString());
 }
 
@@ -295,13 +238,13 @@ void TestTemplates::applying_leaves_work_area()
 {
     fill_menu();
     QCOMPARE(labels(), (QStringList{"Urlaub", "Urlaub", "Heizung & Licht"}));
-    show_panel();
+    m_panel = show_panel_stand_in(m_state);
 
     trigger_entry(0);
     QCOMPARE(m_state.status_info_label->text(), QStringLiteral("Urlaub ausgeführt"));
-    QCOMPARE(requests(), QStringList{target("tmp0B32F7-1B0650001")});
+    QCOMPARE(request_targets(*m_sim), QStringList{target("tmp0B32F7-1B0650001")});
     QCOMPARE(m_sim->device_state("11657 0240192"), std::string("1"));
-    QCOMPARE(QString::fromStdString(m_out.str()),
+    QCOMPARE(text_of(m_out),
              QStringLiteral("tmp0B32F7-1B0650001\n200\nUrlaub tmp0B32F7-1B0650001\n"));
     verify_panel_untouched();
 
@@ -331,7 +274,7 @@ void TestTemplates::refused_apply_keeps_status_line()
     QFETCH(int, status);
     QFETCH(QString, diagnostic);
     fill_menu();
-    show_panel();
+    m_panel = show_panel_stand_in(m_state);
     if (status == 403) {
         m_sim->expire_sessions();
         Options options;

@@ -3,9 +3,9 @@
 #include "app/main_window.h"
 #include "devices/value_panel.h"
 #include "devices/value_slider.h"
-#include "router/session_login.h"
 #include "router_sim.h"
 #include "support/test_env.h"
+#include "support/window_fixture.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -15,9 +15,6 @@
 
 using routersim::Fault;
 using routersim::Options;
-using routersim::Simulator;
-
-Q_DECLARE_METATYPE(routersim::Fault)
 
 namespace {
 
@@ -45,16 +42,14 @@ const char household[] = R"(<scenario>
 </devicelist>
 </scenario>)";
 
-const QString page = QStringLiteral("/webservices/homeautoswitch.lua?switchcmd=");
-
 QStringList lines(const std::ostringstream& stream)
 {
-    return QString::fromStdString(stream.str()).split(u'\n');
+    return text_of(stream).split(u'\n');
 }
 
 } // namespace
 
-class TestValuePanel : public QObject
+class TestValuePanel : public WindowFixture
 {
     Q_OBJECT
 
@@ -85,46 +80,16 @@ private:
     QPushButton* shown_button() const;
     QString status_text() const { return m_state.status_info_label->text(); }
     QString last_target() const;
-
-    std::unique_ptr<ScopedWorkDir> m_dir;
-    std::unique_ptr<Simulator> m_sim;
-    AppState m_state;
-    std::ostringstream m_out;
-    std::ostringstream m_err;
 };
 
 void TestValuePanel::init()
 {
-    m_dir = std::make_unique<ScopedWorkDir>();
-    m_sim = std::make_unique<Simulator>(Options{}, household);
-    m_sim->start();
-    m_state = AppState();
-    m_out.str({});
-    m_err.str({});
-    use_test_router(m_state, m_sim->base_url(), m_out, m_err);
-
-    create_main_window(m_state);
-    create_menubar(m_state);
-    create_templatemenu(m_state);
-    create_status_line(m_state);
-    create_support_button(m_state);
-    m_state.app->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_state.app));
-
-    const Options login;
-    m_state.username = QString::fromStdString(login.user);
-    m_state.fritz_pw = QString::fromStdString(login.password);
-    m_state.sid = request_session_id(m_state);
-    QVERIFY(m_state.sid != no_session_id);
-    m_sim->clear_requests();
+    start_logged_in(household);
 }
 
 void TestValuePanel::cleanup()
 {
-    delete m_state.app;
-    m_state.app = nullptr;
-    m_sim.reset();
-    m_dir.reset();
+    finish();
 }
 
 // As a device submenu entry does: through the guard. The name matters only
@@ -216,8 +181,8 @@ void TestValuePanel::opens_at_start_value()
     const QString escaped_ain = QString(ain).replace(u' ', QStringLiteral("%20"));
     QCOMPARE(m_sim->request_targets().size(), std::size_t(1));
     QCOMPARE(last_target(),
-             page + command + QStringLiteral("&ain=") + escaped_ain + QStringLiteral("&sid=") +
-                 m_state.sid);
+             command_page + command + QStringLiteral("&ain=") + escaped_ain +
+                 QStringLiteral("&sid=") + m_state.sid);
     QVERIFY(lines(m_out).contains(start_diagnostic));
 
     ValueSlider* value_slider = shown_slider();
@@ -312,7 +277,8 @@ void TestValuePanel::press_sends_value_and_confirms()
     press();
     QCOMPARE(m_err.str(), std::string());
     QCOMPARE(m_sim->request_targets().size(), std::size_t(1));
-    QCOMPARE(last_target(), page + QString(query).replace(QStringLiteral("SID"), m_state.sid));
+    QCOMPARE(last_target(),
+             command_page + QString(query).replace(QStringLiteral("SID"), m_state.sid));
     QCOMPARE(status_text(), status);
     const std::string ain_text = ain.toStdString();
     const std::string now_stored =
@@ -556,7 +522,7 @@ void TestValuePanel::refused_press_keeps_status_line()
         QVERIFY(status_text().endsWith(QLatin1String(" gesetzt.")));
     } else {
         QCOMPARE(status_text(), QStringLiteral("vorher"));
-        QVERIFY2(QString::fromStdString(m_err.str()).contains(diagnostic), m_err.str().c_str());
+        QVERIFY2(text_of(m_err).contains(diagnostic), m_err.str().c_str());
     }
     QVERIFY(shown_slider()->isVisible());
 }

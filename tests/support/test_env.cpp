@@ -1,8 +1,13 @@
 #include "test_env.h"
 
+#include "router/session_login.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTest>
+
+#include <algorithm>
 
 ScopedWorkDir::ScopedWorkDir()
     : m_previous(QDir::currentPath())
@@ -26,6 +31,34 @@ void use_test_router(AppState& state,
     state.config.connect_timeout_seconds = 2;
     state.out = &out;
     state.err = &err;
+}
+
+void log_in(AppState& state, routersim::Simulator& sim)
+{
+    state.username = QStringLiteral("Username");
+    state.fritz_pw = QStringLiteral("Passwort");
+    state.sid = request_session_id(state);
+    QVERIFY(state.sid != no_session_id);
+    sim.clear_requests();
+}
+
+QStringList request_targets(const routersim::Simulator& sim)
+{
+    QStringList targets;
+    for (const std::string& target : sim.request_targets())
+        targets.append(QString::fromStdString(target));
+    return targets;
+}
+
+QString text_of(const std::ostringstream& stream)
+{
+    return QString::fromStdString(stream.str());
+}
+
+int line_count(const std::ostringstream& stream)
+{
+    const std::string text = stream.str();
+    return int(std::count(text.begin(), text.end(), '\n'));
 }
 
 QString fixture_path(const QString& relative)

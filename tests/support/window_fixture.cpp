@@ -1,0 +1,80 @@
+#include "window_fixture.h"
+
+#include "app/main_window.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QMainWindow>
+#include <QTest>
+
+void build_window(AppState& state)
+{
+    create_main_window(state);
+    create_menubar(state);
+    create_templatemenu(state);
+    create_status_line(state);
+    create_support_button(state);
+}
+
+void show_window(AppState& state)
+{
+    state.app->show();
+    QVERIFY(QTest::qWaitForWindowExposed(state.app));
+}
+
+QStringList action_texts(const QList<QAction*>& actions)
+{
+    QStringList texts;
+    for (QAction* action : actions)
+        texts.append(action->isSeparator() ? QStringLiteral("---") : action->text());
+    return texts;
+}
+
+void trigger(QAction* action)
+{
+    QVERIFY(action);
+    QVERIFY(action->isEnabled());
+    action->trigger();
+}
+
+PanelStandIn show_panel_stand_in(AppState& state)
+{
+    PanelStandIn panel;
+    panel.label = new QLabel(QStringLiteral("Helligkeit"), client_area(state));
+    work_area(state)->addWidget(panel.label, 0, 0);
+    panel.label->show();
+    panel.button = new QPushButton(QStringLiteral("Ausführen"), client_area(state));
+    panel.button->move(5, 80);
+    panel.button->show();
+    state.wbutton = panel.button;
+    return panel;
+}
+
+void WindowFixture::start_fresh()
+{
+    m_dir = std::make_unique<ScopedWorkDir>();
+    m_state = AppState();
+    m_out.str({});
+    m_err.str({});
+    m_state.out = &m_out;
+    m_state.err = &m_err;
+}
+
+void WindowFixture::start_logged_in(const std::string& scenario)
+{
+    start_fresh();
+    m_sim = std::make_unique<routersim::Simulator>(routersim::Options{}, scenario);
+    m_sim->start();
+    use_test_router(m_state, m_sim->base_url(), m_out, m_err);
+    build_window(m_state);
+    show_window(m_state);
+    log_in(m_state, *m_sim);
+}
+
+void WindowFixture::finish()
+{
+    delete m_state.app;
+    m_state.app = nullptr;
+    m_sim.reset();
+    m_dir.reset();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/app_state.h"
+#include "router_sim.h"
+#include "test_env.h"
+
+#include <QLabel>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QPushButton>
+#include <QStringList>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+class QAction;
+
+// The main window as start-up builds it: menus, status line and support
+// button, not shown yet.
+void build_window(AppState& state);
+
+// Shows the window and waits until it is on the screen.
+void show_window(AppState& state);
+
+// The text of each action, "---" for a separator.
+QStringList action_texts(const QList<QAction*>& actions);
+
+// Chooses an entry as the user does: it has to be there and enabled.
+void trigger(QAction* action);
+
+// Stands in for what the value panel leaves in the work area: a widget in
+// its grid and the action button over the status line.
+struct PanelStandIn
+{
+    QPointer<QLabel> label;
+    QPointer<QPushButton> button;
+};
+
+PanelStandIn show_panel_stand_in(AppState& state);
+
+// What each test function of the program starts from: a fresh work
+// directory and a fresh state whose output goes to m_out and m_err.
+class WindowFixture : public QObject
+{
+    Q_OBJECT
+
+protected:
+    void start_fresh();
+    // As start_fresh, with m_sim serving `scenario`, the window shown and the
+    // state logged in.
+    void start_logged_in(const std::string& scenario);
+    // Deletes the window, stops the simulator and gives up the work directory.
+    void finish();
+
+    std::unique_ptr<ScopedWorkDir> m_dir;
+    std::unique_ptr<routersim::Simulator> m_sim;
+    AppState m_state;
+    std::ostringstream m_out;
+    std::ostringstream m_err;
+};
