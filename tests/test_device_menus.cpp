@@ -180,21 +180,7 @@ void TestDeviceMenus::demo_household()
         Simulator::from_file(Options{}, scenario_path(QStringLiteral("demo.xml")).toStdString());
     start(sim);
 
-    QCOMPARE(action_texts(m_state.devicemenu->actions()),
-             QStringList({"FRITZ!DECT 200",
-                          "---",
-                          "FRITZ!DECT 210",
-                          "---",
-                          "FRITZ!DECT 301",
-                          "---",
-                          "FRITZ!DECT 440",
-                          "---",
-                          "FRITZ!DECT 500",
-                          "---",
-                          "Comet DECT",
-                          "---",
-                          "HAN-FUN",
-                          "---"}));
+    QCOMPARE(action_texts(m_state.devicemenu->actions()), device_menu_texts());
     QCOMPARE(device_entries(m_state),
              QStringList({
                  "FRITZ!DECT 200 > Kaffeemaschine (GREEN)" + switch_entries,

@@ -176,21 +176,7 @@ void TestStartup::good_login_builds_window_and_menus()
     QCOMPARE(action_texts(m_state.filemenu->actions()), QStringList({"Login", "Exit"}));
     QCOMPARE(action_texts(m_state.helpmenu->actions()),
              QStringList({"Update", "Version", "Homepage"}));
-    QCOMPARE(action_texts(m_state.devicemenu->actions()),
-             QStringList({"FRITZ!DECT 200",
-                          "---",
-                          "FRITZ!DECT 210",
-                          "---",
-                          "FRITZ!DECT 301",
-                          "---",
-                          "FRITZ!DECT 440",
-                          "---",
-                          "FRITZ!DECT 500",
-                          "---",
-                          "Comet DECT",
-                          "---",
-                          "HAN-FUN",
-                          "---"}));
+    QCOMPARE(action_texts(m_state.devicemenu->actions()), device_menu_texts());
     for (QMenu* menu : window->findChildren<QMenu*>())
         QVERIFY2(!menu->isTearOffEnabled(), qPrintable(menu->title()));
     // The separator that ends "Gerät" and each product submenu is shown, not collapsed.

@@ -22,6 +22,20 @@ void show_window(AppState& state)
     QVERIFY(QTest::qWaitForWindowExposed(state.app));
 }
 
+QStringList device_menu_texts()
+{
+    QStringList texts;
+    for (const char* product : {"FRITZ!DECT 200",
+                                "FRITZ!DECT 210",
+                                "FRITZ!DECT 301",
+                                "FRITZ!DECT 440",
+                                "FRITZ!DECT 500",
+                                "Comet DECT",
+                                "HAN-FUN"})
+        texts << QString::fromUtf8(product) << QStringLiteral("---");
+    return texts;
+}
+
 QStringList action_texts(const QList<QAction*>& actions)
 {
     QStringList texts;

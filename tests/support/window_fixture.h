@@ -26,6 +26,8 @@ void show_window(AppState& state);
 
 // The text of each action, "---" for a separator.
 QStringList action_texts(const QList<QAction*>& actions);
+// What "Gerät" always lists: the seven product submenus, each followed by a separator.
+QStringList device_menu_texts();
 
 // Chooses an entry as the user does: it has to be there and enabled.
 void trigger(QAction* action);
