@@ -245,6 +245,12 @@ Household::Household(const std::string& scenario_xml)
     if (root.attribute("password")) {
         m_password = root.attribute("password").value();
     }
+    if (root.attribute("firmware")) {
+        m_firmware = firmware_from_text(root.attribute("firmware").value());
+        if (!m_firmware) {
+            throw std::runtime_error("scenario: firmware must be \"old\", \"7.5x\" or \"8.x\"");
+        }
+    }
     m_devicelist = only_child(root, "devicelist");
     m_templatelist = only_child(root, "templatelist");
     take_template_settings();

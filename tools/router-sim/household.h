@@ -1,5 +1,6 @@
 #pragma once
 
+#include "firmware.h"
 #include "query.h"
 
 #include <map>
@@ -27,6 +28,8 @@ public:
 
     const std::optional<std::string>& user() const { return m_user; }
     const std::optional<std::string>& password() const { return m_password; }
+    // The scenario's <scenario firmware="old|7.5x|8.x">, when it names one.
+    const std::optional<Firmware>& firmware() const { return m_firmware; }
 
     // Runs one switchcmd; the caller has already checked the session.
     Reply run(const std::string& command, const Params& params);
@@ -68,6 +71,7 @@ private:
     pugi::xml_node m_templatelist;
     std::optional<std::string> m_user;
     std::optional<std::string> m_password;
+    std::optional<Firmware> m_firmware;
     std::map<std::string, std::vector<Setting>> m_template_settings;
     std::vector<std::string> m_applied;
 };

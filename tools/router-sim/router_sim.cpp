@@ -246,6 +246,9 @@ void Simulator::Impl::apply_options(const Options& options)
     if (m_household.password()) {
         m_options.password = *m_household.password();
     }
+    if (m_household.firmware()) {
+        m_options.firmware = *m_household.firmware();
+    }
 }
 
 void Simulator::Impl::handle(const httplib::Request& req, httplib::Response& res)

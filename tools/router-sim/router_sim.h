@@ -5,6 +5,8 @@
 // household read from a scenario file. Tests run it in-process; the
 // kivaro-router-sim program runs it for the demo and the benchmark.
 
+#include "firmware.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,10 +19,11 @@ struct Options
     std::string user = "Username";
     std::string password = "Passwort";
     std::string challenge = "44b750c0";
-    bool sid_on_first_reply = false; // the first login reply already carries a valid SID
-    int delay_ms = 0;                // waited before every reply
-    int expire_after_requests = 0;   // 0 = never; a session dies after this many commands
-    int expire_after_seconds = 0;    // 0 = never; a session idle this long dies
+    bool sid_on_first_reply = false;     // the first login reply already carries a valid SID
+    int delay_ms = 0;                    // waited before every reply
+    int expire_after_requests = 0;       // 0 = never; a session dies after this many commands
+    int expire_after_seconds = 0;        // 0 = never; a session idle this long dies
+    Firmware firmware = Firmware::v7_5x; // a scenario that names its firmware wins
 };
 
 // Replaces the normal reply. `cut_off` announces the whole body (the fault's

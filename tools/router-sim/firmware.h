@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace routersim {
+
+// How the simulated router behaves where router firmware generations differ.
+// old: before 7.24 (MD5 login only, no getdeviceinfos); v7_5x: product names
+// of 7.5x, both login methods; v8x: renamed products as 8.x lists them, the
+// PBKDF2 challenge and a device that stays busy after a switch command.
+enum class Firmware
+{
+    old,
+    v7_5x,
+    v8x,
+};
+
+// "old", "7.5x" or "8.x"; nothing for any other text.
+inline std::optional<Firmware> firmware_from_text(const std::string& text)
+{
+    if (text == "old") {
+        return Firmware::old;
+    }
+    if (text == "7.5x") {
+        return Firmware::v7_5x;
+    }
+    if (text == "8.x") {
+        return Firmware::v8x;
+    }
+    return std::nullopt;
+}
+
+} // namespace routersim
