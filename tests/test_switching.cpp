@@ -75,6 +75,8 @@ private slots:
     void work_area_cleared_first();
     void unusable_state_reply_changes_nothing_data();
     void unusable_state_reply_changes_nothing();
+    void busy_device_is_asked_again_data();
+    void busy_device_is_asked_again();
     void same_name_colours_own_entry_data();
     void same_name_colours_own_entry();
     void session_expiring_between_commands_is_renewed();
@@ -281,6 +283,50 @@ void TestSwitching::unusable_state_reply_changes_nothing()
     QCOMPARE(entry_background(device_entry(m_state.dect200menu, QStringLiteral("Kaffee"))),
              QColor(Qt::green));
     QCOMPARE(error_lines(m_err).size(), failure ? 1 : 0);
+}
+
+void TestSwitching::busy_device_is_asked_again_data()
+{
+    QTest::addColumn<int>("busy_ms");
+    QTest::addColumn<int>("min_reads");
+    QTest::addColumn<int>("max_reads");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QColor>("colour");
+
+    QTest::newRow("not busy") << 0 << 1 << 1 << "Kaffee Ausgeschaltet" << QColor(Qt::red);
+    QTest::newRow("busy for a while")
+        << 150 << 2 << 11 << "Kaffee Ausgeschaltet" << QColor(Qt::red);
+    // After the last retry the state last read is reported, old as it is.
+    QTest::newRow("busy beyond the retries")
+        << 60000 << 11 << 11 << "Kaffee Eingeschaltet" << QColor(Qt::green);
+}
+
+// An 8.x router reports the old state while the device is still busy.
+void TestSwitching::busy_device_is_asked_again()
+{
+    QFETCH(int, busy_ms);
+    QFETCH(int, min_reads);
+    QFETCH(int, max_reads);
+    QFETCH(QString, status);
+    QFETCH(QColor, colour);
+
+    Simulator sim(Options{.firmware = routersim::Firmware::v8x, .txbusy_ms = busy_ms}, household);
+    start(sim);
+    m_state.config.busy_retry_interval_ms = 30;
+    QCOMPARE(m_state.config.busy_retry_limit, 10);
+
+    QElapsedTimer timer;
+    timer.start();
+    switch_device(m_state.dect200menu, QStringLiteral("Kaffee"));
+
+    const QStringList sent = request_targets(sim);
+    const int reads = int(sent.filter(QStringLiteral("getdeviceinfos")).size());
+    QVERIFY2(reads >= min_reads && reads <= max_reads, qPrintable(QString::number(reads)));
+    QCOMPARE(sent.size(), 1 + reads);
+    QVERIFY(timer.elapsed() >= (reads - 1) * 30);
+    QCOMPARE(m_state.status_info_label->text(), status);
+    QCOMPARE(entry_background(device_entry(m_state.dect200menu, QStringLiteral("Kaffee"))), colour);
+    QVERIFY(m_err.str().empty());
 }
 
 void TestSwitching::same_name_colours_own_entry_data()
