@@ -81,7 +81,6 @@ void add_device_entries(AppState& state,
                         const DeviceRecord& device,
                         std::optional<QColor> colour)
 {
-
     ColoredMenu* product_menu = state.*row.menu;
     auto* device_menu = new QMenu(product_menu);
     device_menu->setTearOffEnabled(false);

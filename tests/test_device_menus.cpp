@@ -143,6 +143,7 @@ private slots:
     void mixed_old_and_new_names();
     void state_from_list_when_router_does_not_tell_data();
     void state_from_list_when_router_does_not_tell();
+    void old_router_colours_from_the_list();
     void stalled_router_costs_one_time_out();
     void failed_list_keeps_earlier_entries_data();
     void failed_list_keeps_earlier_entries();
@@ -507,6 +508,25 @@ void TestDeviceMenus::state_from_list_when_router_does_not_tell()
         QVERIFY2(lines[0].contains(QLatin1String("Kaffee")), qPrintable(lines[0]));
         QVERIFY(!lines[0].contains(m_state.sid));
     }
+}
+
+// A router before 7.24 refuses every state request.
+void TestDeviceMenus::old_router_colours_from_the_list()
+{
+    const QString lamp_inner = QStringLiteral("<simpleonoff><state>0</state></simpleonoff>");
+    Simulator sim(Options{.firmware = routersim::Firmware::old},
+                  scenario(device("1", "FRITZ!DECT 200", "Kaffee") +
+                           device("2", "FRITZ!DECT 210", "Terrasse", state_inner("0")) +
+                           device("3", "FRITZ!DECT 500", "Lampe", lamp_inner, QString())));
+    start(sim);
+
+    QCOMPARE(device_entries(m_state),
+             QStringList({"FRITZ!DECT 200 > Kaffee (GREEN)" + switch_entries,
+                          "FRITZ!DECT 210 > Terrasse (RED)" + switch_entries,
+                          "FRITZ!DECT 500 > Lampe (RED): An/Aus | Helligkeit",
+                          "FRITZ!DECT 500 > ---"}));
+    QCOMPARE(state_requests(sim), QStringList({"1", "2", "3"}));
+    QVERIFY(m_err.str().empty());
 }
 
 // A router that holds every state request costs one time-out, not one per device.
