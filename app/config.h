@@ -18,6 +18,9 @@ struct Config
     // A request fails when nothing has arrived for this long.
     int inactivity_timeout_seconds = 20;
     int connect_timeout_seconds = 10;
+    // How often and how long "An/Aus" asks again while the device is busy.
+    int busy_retry_interval_ms = 200;
+    int busy_retry_limit = 10;
 };
 
 Config default_config();

@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/guard.h"
 #include "devices/colored_menu.h"
+#include "devices/product_table.h"
 #include "maker/maker_links.h"
 #include "settings/login_form.h"
 
@@ -14,23 +15,6 @@
 #include <QPushButton>
 
 namespace {
-
-struct ProductMenu
-{
-    const char* product;
-    const char* object_name;
-    ColoredMenu* AppState::*field;
-};
-
-const ProductMenu product_menus[] = {
-    {"FRITZ!DECT 200", "dect200menu", &AppState::dect200menu},
-    {"FRITZ!DECT 210", "dect210menu", &AppState::dect210menu},
-    {"FRITZ!DECT 301", "dect301menu", &AppState::dect301menu},
-    {"FRITZ!DECT 440", "dect440menu", &AppState::dect440menu},
-    {"FRITZ!DECT 500", "dect500menu", &AppState::dect500menu},
-    {"Comet DECT", "cometdectmenu", &AppState::cometdectmenu},
-    {"HAN-FUN", "hanfunmenu", &AppState::hanfunmenu},
-};
 
 QMenu* add_menu(AppState& state, const QString& title, const char* object_name)
 {
@@ -110,14 +94,14 @@ void create_menubar(AppState& state)
     state.devicemenu = add_menu(state, QStringLiteral("Gerät"), "devicemenu");
     // Qt hides a menu's last separator unless told otherwise.
     state.devicemenu->setSeparatorsCollapsible(false);
-    for (const ProductMenu& entry : product_menus) {
-        auto* submenu = new ColoredMenu(QString::fromUtf8(entry.product), state.devicemenu);
-        submenu->setObjectName(QLatin1String(entry.object_name));
+    for (const ProductRow& row : product_table()) {
+        auto* submenu = new ColoredMenu(row.label, state.devicemenu);
+        submenu->setObjectName(QLatin1String(row.object_name));
         submenu->setTearOffEnabled(false);
         submenu->setSeparatorsCollapsible(false);
         state.devicemenu->addMenu(submenu);
         state.devicemenu->addSeparator();
-        state.*entry.field = submenu;
+        state.*row.menu = submenu;
     }
 }
 

@@ -4,107 +4,12 @@
 #include "app/diagnostics.h"
 #include "app/guard.h"
 #include "devices/colored_menu.h"
-#include "devices/device_operations.h"
-#include "devices/value_panel.h"
+#include "devices/product_table.h"
 #include "router/errors.h"
 #include "router/router_commands.h"
 #include "router/xml_reply.h"
 
-#include <vector>
-
 namespace {
-
-using DeviceOperation = void (*)(AppState&, const QString&, const QString&, const QString&);
-
-struct Entry
-{
-    const char* label;
-    DeviceOperation operation;
-};
-
-enum class Separator
-{
-    none,
-    end_of_device_menu,
-    after_cascade_entry,
-};
-
-struct ProductRow
-{
-    const char* product;
-    ColoredMenu* AppState::*menu;
-    bool hidden_by_bitmask;
-    bool coloured_by_state;
-    std::vector<Entry> entries;
-    Separator separator;
-};
-
-const std::vector<Entry> switch_entries = {
-    {"An/Aus", givename},
-    {"Temperatur-Sensor lesen", read_temperatur_sensor},
-};
-
-const std::vector<Entry> thermostat_entries = {
-    {"Temperatur-Sensor lesen", read_temperatur_sensor},
-    {"Batterie lesen", read_battery},
-    {"Ziel-Temperatur lesen", read_temperatur_heating},
-    {"Ziel-Temperatur festlegen", slider},
-    {"HeizungAus", heating_off},
-};
-
-// In the order the product names are tested.
-const std::vector<ProductRow>& product_table()
-{
-    static const std::vector<ProductRow> rows = {
-        {"FRITZ!DECT 200",
-         &AppState::dect200menu,
-         false,
-         true,
-         switch_entries,
-         Separator::end_of_device_menu},
-        {"FRITZ!DECT 210",
-         &AppState::dect210menu,
-         false,
-         true,
-         switch_entries,
-         Separator::end_of_device_menu},
-        {"FRITZ!DECT 301",
-         &AppState::dect301menu,
-         false,
-         false,
-         thermostat_entries,
-         Separator::end_of_device_menu},
-        {"Comet DECT", &AppState::cometdectmenu, true, false, thermostat_entries, Separator::none},
-        {"HAN-FUN",
-         &AppState::hanfunmenu,
-         true,
-         false,
-         {{"Alarm Status lesen", hunfun_status}},
-         Separator::none},
-        {"FRITZ!DECT 440",
-         &AppState::dect440menu,
-         false,
-         false,
-         {{"Temperatur-Sensor lesen", read_temperatur_sensor}, {"Batterie lesen", read_battery}},
-         Separator::end_of_device_menu},
-        {"FRITZ!DECT 500",
-         &AppState::dect500menu,
-         true,
-         true,
-         {{"An/Aus", givename}, {"Helligkeit", slider}},
-         Separator::after_cascade_entry},
-    };
-    return rows;
-}
-
-const ProductRow* find_product(const QString& produ)
-{
-    for (const ProductRow& row : product_table()) {
-        if (produ == QString::fromUtf8(row.product))
-            return &row;
-    }
-    return nullptr;
-}
 
 QString child_element_text(pugi::xml_node device, const char* name)
 {
@@ -114,37 +19,80 @@ QString child_element_text(pugi::xml_node device, const char* name)
     return element_text(child).value_or(QString());
 }
 
-// A state request that fails colours nothing but hides no device: old
-// routers refuse it with 400, and one slow reply must not empty the menus.
-std::optional<QColor> read_state_colour(AppState& state, const DeviceRecord& device)
+bool is_success(long status)
 {
-    try {
-        return state_colour(read_deviceinfos(state, device.ain, QStringLiteral("state")));
-    } catch (const KivaroError& error) {
-        write_err(state,
-                  QStringLiteral("state of %1 (%2) unknown: %3")
-                      .arg(device.name, device.ain, QString::fromUtf8(error.what())));
-        return std::nullopt;
-    }
+    return status >= 200 && status < 300;
 }
 
-void add_device_entries(AppState& state, const ProductRow& row, const DeviceRecord& device)
+// The state as the device list itself carries it: routers before 7.24 have
+// no state request, and a busy router may not answer it in time.
+std::optional<QString> list_state(const ProductRow& row, pugi::xml_node element)
 {
-    std::optional<QColor> colour;
-    if (row.coloured_by_state)
-        colour = read_state_colour(state, device);
+    return element_text(element.child(row.list_state_element).child("state"));
+}
 
+// Reads each switch's and lamp's state during one filling pass. A router
+// that does not answer one state request in time is not asked again, so a
+// stalled router costs one time-out, not one per device.
+class StateReader
+{
+public:
+    explicit StateReader(AppState& state)
+        : m_state(state)
+    {}
+
+    std::optional<QString>
+    read(const ProductRow& row, const DeviceRecord& device, pugi::xml_node element);
+
+private:
+    AppState& m_state;
+    bool m_ask_router = true;
+};
+
+std::optional<QString>
+StateReader::read(const ProductRow& row, const DeviceRecord& device, pugi::xml_node element)
+{
+    if (!m_ask_router)
+        return list_state(row, element);
+    try {
+        const HttpReply reply =
+            send_switchcmd(m_state, QStringLiteral("getdeviceinfos"), {device.ain});
+        if (!is_success(reply.status))
+            return list_state(row, element);
+        const std::optional<QString> reported =
+            first_element_text(reply_text(reply), QStringLiteral("state"));
+        return reported ? reported : list_state(row, element);
+    } catch (const NetworkError& error) {
+        m_ask_router = false;
+        write_err(
+            m_state,
+            QStringLiteral("state of %1 (%2) and later devices taken from the device list: %3")
+                .arg(device.name, device.ain, QString::fromUtf8(error.what())));
+    } catch (const KivaroError& error) {
+        write_err(m_state,
+                  QStringLiteral("state of %1 (%2) taken from the device list: %3")
+                      .arg(device.name, device.ain, QString::fromUtf8(error.what())));
+    }
+    return list_state(row, element);
+}
+
+void add_device_entries(AppState& state,
+                        const ProductRow& row,
+                        const DeviceRecord& device,
+                        std::optional<QColor> colour)
+{
     ColoredMenu* product_menu = state.*row.menu;
     auto* device_menu = new QMenu(product_menu);
     device_menu->setTearOffEnabled(false);
     device_menu->setSeparatorsCollapsible(false);
     QAction* cascade = add_plain_submenu(product_menu, device.name, device_menu);
+    cascade->setProperty(entry_ain_property, device.ain);
     if (colour)
         set_entry_background(cascade, *colour);
     if (row.separator == Separator::after_cascade_entry)
         product_menu->addSeparator();
 
-    for (const Entry& entry : row.entries) {
+    for (const DeviceMenuEntry& entry : row.entries) {
         QAction* action = device_menu->addAction(QString::fromUtf8(entry.label));
         const DeviceOperation operation = entry.operation;
         const QString what = QStringLiteral("%1 (%2)").arg(action->text(), device.name);
@@ -184,6 +132,7 @@ void devlist(AppState& state)
         return;
     const HttpReply reply = send_switchcmd(state, QStringLiteral("getdevicelistinfos"));
     const pugi::xml_document doc = parse_xml_bytes(reply.body);
+    StateReader states(state);
     for (pugi::xml_node element : doc.document_element().children("device")) {
         const DeviceRecord device = read_device_record(element);
         if (device.present != u"1")
@@ -193,6 +142,9 @@ void devlist(AppState& state)
             continue;
         if (row->hidden_by_bitmask && device.functionbitmask == u"1")
             continue;
-        add_device_entries(state, *row, device);
+        std::optional<QColor> colour;
+        if (row->coloured_by_state)
+            colour = state_colour(states.read(*row, device, element));
+        add_device_entries(state, *row, device, colour);
     }
 }

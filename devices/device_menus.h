@@ -12,6 +12,8 @@ struct AppState;
 
 inline const QColor state_on_colour = QColor(Qt::green);
 inline const QColor state_off_colour = QColor(Qt::red);
+// Property of a device's cascade entry: the identifier of its device (QString).
+inline constexpr char entry_ain_property[] = "kivaro_ain";
 
 struct DeviceRecord
 {

@@ -4,34 +4,46 @@
 #include "devices/colored_menu.h"
 #include "devices/device_menus.h"
 #include "devices/device_operations.h"
+#include "devices/product_table.h"
 #include "router/router_commands.h"
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
-struct Toggle
+// What the router reports of a switched device.
+struct SwitchedState
 {
-    QString command;
-    QStringList values;
-    ColoredMenu* menu = nullptr;
+    std::optional<QString> state;
+    bool busy = false;
 };
 
-std::optional<Toggle> toggle_for(AppState& state, const QString& ain, const QString& produ)
+SwitchedState read_switched_state(AppState& state, const QString& ain)
 {
-    if (produ == u"FRITZ!DECT 500")
-        return Toggle{
-            QStringLiteral("setsimpleonoff"), {ain, QStringLiteral("2")}, state.dect500menu};
-    if (produ == u"FRITZ!DECT 200")
-        return Toggle{QStringLiteral("setswitchtoggle"), {ain}, state.dect200menu};
-    if (produ == u"FRITZ!DECT 210")
-        return Toggle{QStringLiteral("setswitchtoggle"), {ain}, state.dect210menu};
-    return std::nullopt;
+    const HttpReply reply = send_switchcmd(state, QStringLiteral("getdeviceinfos"), {ain});
+    const QString xml = reply_text(reply);
+    return {first_element_text(xml, QStringLiteral("state")),
+            first_element_text(xml, QStringLiteral("txbusy")) == u"1"};
 }
 
-// The first entry from the top whose label is the device name.
-QAction* entry_labelled(QMenu* menu, const QString& name)
+// Right after a command the router may still report the old state while
+// the device is busy taking it; ask again until it is not, within a limit.
+std::optional<QString> read_state_when_settled(AppState& state, const QString& ain)
+{
+    SwitchedState reported = read_switched_state(state, ain);
+    for (int retry = 0; reported.busy && retry < state.config.busy_retry_limit; ++retry) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(state.config.busy_retry_interval_ms));
+        reported = read_switched_state(state, ain);
+    }
+    return reported.state;
+}
+
+// Same-named devices each have their own entry; the identifier tells them apart.
+QAction* entry_of_device(QMenu* menu, const QString& ain)
 {
     for (QAction* action : menu->actions()) {
-        if (!action->isSeparator() && plain_label(action) == name)
+        if (!action->isSeparator() && action->property(entry_ain_property).toString() == ain)
             return action;
     }
     return nullptr;
@@ -42,20 +54,19 @@ QAction* entry_labelled(QMenu* menu, const QString& name)
 void givename(AppState& state, const QString& name, const QString& ain, const QString& produ)
 {
     cleanscreen(state);
-    const std::optional<Toggle> toggle = toggle_for(state, ain, produ);
-    if (!toggle)
+    const ProductRow* row = find_product(produ);
+    if (!row || !row->toggle)
         return;
-    const HttpReply reply = send_switchcmd(state, toggle->command, toggle->values);
+    const HttpReply reply = send_switchcmd(
+        state, row->toggle->command, QStringList{ain} + row->toggle->values_after_ain);
     write_reply_diagnostics(state, reply, name, ain);
 
-    const std::optional<QString> device_state =
-        read_deviceinfos(state, ain, QStringLiteral("state"));
-    const std::optional<QColor> colour = state_colour(device_state);
+    const std::optional<QColor> colour = state_colour(read_state_when_settled(state, ain));
     if (!colour)
         return;
     const bool on = *colour == state_on_colour;
     set_status_text(
         state, name + (on ? QStringLiteral(" Eingeschaltet") : QStringLiteral(" Ausgeschaltet")));
-    if (QAction* entry = entry_labelled(toggle->menu, name))
+    if (QAction* entry = entry_of_device(state.*row->menu, ain))
         set_entry_background(entry, *colour);
 }

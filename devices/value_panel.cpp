@@ -5,6 +5,7 @@
 #include "app/guard.h"
 #include "app/main_window.h"
 #include "devices/number_text.h"
+#include "devices/product_table.h"
 #include "devices/value_slider.h"
 #include "router/router_commands.h"
 
@@ -16,20 +17,10 @@
 
 namespace {
 
-using DeviceOperation = void (*)(AppState&, const QString&, const QString&, const QString&);
-using StartValue = double (*)(AppState&, const QString&, const QString&, const QString&);
-
 constexpr int heating_off_value = 253;
 constexpr int heating_off_start_value = 16;
 
-// What the panel looks like and does for one kind of device.
-struct PanelKind
-{
-    ValueSliderSettings slider;
-    StartValue start_value;
-    DeviceOperation action;
-    QString action_name;
-};
+} // namespace
 
 // A level the router does not give as a number starts the slider at 0.
 double read_levelpercentage(AppState& state,
@@ -46,33 +37,15 @@ double read_levelpercentage(AppState& state,
     return ok && std::isfinite(level) ? level : 0.0;
 }
 
-std::optional<PanelKind> panel_kind(const QString& produ)
-{
-    if (produ == u"FRITZ!DECT 500") {
-        return PanelKind{{0.0, 100.0, 1.0, QStringLiteral("Helligkeit in %")},
-                         read_levelpercentage,
-                         brightness,
-                         QStringLiteral("brightness")};
-    }
-    if (produ == u"FRITZ!DECT 301" || produ == u"Comet DECT") {
-        return PanelKind{{8.0, 28.0, 0.5, QStringLiteral("Temperatur in Celsius")},
-                         read_temperatur_heating_slider,
-                         set_temperatur_heating,
-                         QStringLiteral("set_temperatur_heating")};
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
 void slider(AppState& state, const QString& name, const QString& ain, const QString& produ)
 {
     set_status_text(state, {});
     state.slider_var = std::make_shared<double>(0.0);
-    const std::optional<PanelKind> kind = panel_kind(produ);
-    if (!kind)
+    const ProductRow* row = find_product(produ);
+    if (!row || !row->panel)
         return;
-    const double start = kind->start_value(state, name, ain, produ);
+    const PanelSettings& panel = *row->panel;
+    const double start = panel.start_value(state, name, ain, produ);
     write_out(state, number_text(start));
     *state.slider_var = start;
 
@@ -80,7 +53,7 @@ void slider(AppState& state, const QString& name, const QString& ain, const QStr
     // so no older action button stays working behind the new one.
     cleanscreen(state);
     QWidget* client = client_area(state);
-    auto* value_slider = new ValueSlider(kind->slider, state.slider_var, client);
+    auto* value_slider = new ValueSlider(panel.slider, state.slider_var, client);
     value_slider->setObjectName(QStringLiteral("value_slider"));
     work_area(state)->addWidget(value_slider, 0, 0);
     value_slider->show();
@@ -91,8 +64,8 @@ void slider(AppState& state, const QString& name, const QString& ain, const QStr
     button->resize(button->width(), button->sizeHint().height());
     button->move(5, 80);
     button->show();
-    const DeviceOperation action = kind->action;
-    connect_operation(button, state, kind->action_name, [&state, action, name, ain, produ] {
+    const DeviceOperation action = panel.action;
+    connect_operation(button, state, panel.action_name, [&state, action, name, ain, produ] {
         action(state, name, ain, produ);
     });
     state.wbutton = button;

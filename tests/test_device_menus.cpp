@@ -69,6 +69,9 @@ QStringList state_requests(const Simulator& sim)
     return ains;
 }
 
+// Captures of firmware 8.01, beside the older replies.
+const QString fritzos_8 = QStringLiteral("../router-replies-fritzos-8/");
+
 QString escaped(const QString& text)
 {
     return text.toHtmlEscaped();
@@ -137,8 +140,11 @@ private slots:
     void which_devices_show();
     void unknown_state_gets_default_background_data();
     void unknown_state_gets_default_background();
-    void failed_state_request_skips_only_the_colour_data();
-    void failed_state_request_skips_only_the_colour();
+    void mixed_old_and_new_names();
+    void state_from_list_when_router_does_not_tell_data();
+    void state_from_list_when_router_does_not_tell();
+    void old_router_colours_from_the_list();
+    void stalled_router_costs_one_time_out();
     void failed_list_keeps_earlier_entries_data();
     void failed_list_keeps_earlier_entries();
     void names_are_plain_text_data();
@@ -276,6 +282,16 @@ void TestDeviceMenus::captured_lists_data()
     QTest::newRow("old thermostat firmware")
         << "thermostat/device_hkr_fw_03_50.xml"
         << QStringList({"Comet DECT > Comet DECT #2" + thermostat_entries}) << QStringList();
+    QTest::newRow("8.01: renamed plugs, absent lamp, group, empty entry")
+        << fritzos_8 + "device_list_fritzos_8_01_renamed.xml"
+        << QStringList({"FRITZ!DECT 200 > 3D-Drucker (RED)" + switch_entries,
+                        QStringLiteral("FRITZ!DECT 200 > Bewässerung (RED)") + switch_entries,
+                        "Comet DECT > Wohnzimmer" + thermostat_entries,
+                        QStringLiteral("Comet DECT > Küche") + thermostat_entries,
+                        QStringLiteral("Comet DECT > Büro") + thermostat_entries})
+        << QStringList({"11630%200053205", "08761%200255180"});
+    QTest::newRow("8.01: vendor product names, window contact")
+        << fritzos_8 + "device_list_fritzos_8_01_zigbee.xml" << QStringList() << QStringList();
     QTest::newRow("template list: nested devices not read")
         << "templates/template_list.xml" << QStringList() << QStringList();
 }
@@ -403,35 +419,137 @@ void TestDeviceMenus::unknown_state_gets_default_background()
     QVERIFY(m_err.str().empty());
 }
 
-void TestDeviceMenus::failed_state_request_skips_only_the_colour_data()
+// Each device reports the name of its own firmware, so old and new names
+// stand side by side; the submenus keep their labels.
+void TestDeviceMenus::mixed_old_and_new_names()
 {
-    QTest::addColumn<Fault>("fault");
-    QTest::newRow("400 from a router before 7.24") << Fault{400, "", false, false};
-    QTest::newRow("HTML error page")
-        << Fault{500, "<html><body>Fehler<br></body></html>", false, false};
-    QTest::newRow("cut off") << Fault{200, "", false, true};
-    QTest::newRow("silent") << Fault{200, "", true, false};
+    const QString lamp_inner = QStringLiteral("<simpleonoff><state>0</state></simpleonoff>");
+    const QString thermostat_inner = QStringLiteral("<hkr><tsoll>42</tsoll></hkr>");
+    Simulator sim(
+        Options{},
+        scenario(device("1", "FRITZ!DECT 200", "Alt") +
+                 device("2", "FRITZ!Smart Energy 200", "Neu", state_inner("0")) +
+                 device("3", "FRITZ!Smart Energy 210", "Garten") +
+                 device("4", "FRITZ!Smart Thermo 301", "Bad", thermostat_inner) +
+                 device("5", "FRITZ!DECT 301", "Flur", thermostat_inner) +
+                 device("6", "FRITZ!Smart Control 440", "Taster", QString()) +
+                 device("7", "FRITZ!Smart Light 500", "Lampe", lamp_inner, QString()) +
+                 device("7-0",
+                        "FRITZ!Smart Light 500",
+                        "Lampe",
+                        lamp_inner,
+                        QStringLiteral(" functionbitmask=\"1\"")) +
+                 device("8", "FRITZ!DECT 500", "Alte Lampe", lamp_inner, QString()) +
+                 device("9", "FRITZ!DECT 302", "Unbekannt", thermostat_inner) +
+                 device("10", "FRITZ!Smart Thermo 302", "Neu unbekannt", thermostat_inner) +
+                 device("11", "FRITZ!Smart Energy 200 ", "Mit Leerzeichen") +
+                 device("12", "fritz!smart energy 200", "Klein")));
+    start(sim);
+
+    QCOMPARE(action_texts(m_state.devicemenu->actions()), device_menu_texts());
+    QCOMPARE(device_entries(m_state),
+             QStringList({"FRITZ!DECT 200 > Alt (GREEN)" + switch_entries,
+                          "FRITZ!DECT 200 > Neu (RED)" + switch_entries,
+                          "FRITZ!DECT 210 > Garten (GREEN)" + switch_entries,
+                          "FRITZ!DECT 301 > Bad" + thermostat_entries + " | ---",
+                          "FRITZ!DECT 301 > Flur" + thermostat_entries + " | ---",
+                          "FRITZ!DECT 440 > Taster: Temperatur-Sensor lesen | Batterie lesen | ---",
+                          "FRITZ!DECT 500 > Lampe (RED): An/Aus | Helligkeit",
+                          "FRITZ!DECT 500 > ---",
+                          "FRITZ!DECT 500 > Alte Lampe (RED): An/Aus | Helligkeit",
+                          "FRITZ!DECT 500 > ---"}));
+    QCOMPARE(state_requests(sim), QStringList({"1", "2", "3", "7", "8"}));
+    QVERIFY(m_err.str().empty());
 }
 
-void TestDeviceMenus::failed_state_request_skips_only_the_colour()
+void TestDeviceMenus::state_from_list_when_router_does_not_tell_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<int>("errors");
+
+    // Routers before 7.24 know no state request.
+    QTest::newRow("400") << Fault{400, "", false, false} << 3 << 0;
+    QTest::newRow("HTML error page")
+        << Fault{500, "<html><body>Fehler<br></body></html>", false, false} << 3 << 0;
+    QTest::newRow("no state") << Fault{200, "<device><name>Kaffee</name></device>", false, false}
+                              << 3 << 0;
+    QTest::newRow("not XML") << Fault{200, "<html><body>Fehler<br></body></html>", false, false}
+                             << 3 << 3;
+    // A broken transfer is not tried again for the later devices.
+    QTest::newRow("cut off") << Fault{200, "", false, true} << 1 << 1;
+}
+
+void TestDeviceMenus::state_from_list_when_router_does_not_tell()
 {
     QFETCH(Fault, fault);
+    QFETCH(int, requests);
+    QFETCH(int, errors);
 
+    const QString lamp_inner = QStringLiteral("<simpleonoff><state>1</state></simpleonoff>");
     Simulator sim(Options{},
                   scenario(device("1", "FRITZ!DECT 200", "Kaffee") +
-                           device("2", "FRITZ!DECT 200", "Toaster", state_inner("0")) +
-                           device("3", "FRITZ!DECT 301", "Heizung", QString())));
-    sim.set_fault("getdeviceinfos", fault, 1);
+                           device("2", "FRITZ!Smart Energy 200", "Toaster", state_inner("0")) +
+                           device("3", "FRITZ!DECT 301", "Heizung", QString()) +
+                           device("4", "FRITZ!Smart Light 500", "Lampe", lamp_inner, QString())));
+    sim.set_fault("getdeviceinfos", fault);
     start(sim);
 
     QCOMPARE(device_entries(m_state),
-             QStringList({"FRITZ!DECT 200 > Kaffee" + switch_entries,
+             QStringList({"FRITZ!DECT 200 > Kaffee (GREEN)" + switch_entries,
                           "FRITZ!DECT 200 > Toaster (RED)" + switch_entries,
-                          "FRITZ!DECT 301 > Heizung" + thermostat_entries + " | ---"}));
-    const QStringList errors = text_of(m_err).split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(errors.size(), 1);
-    QVERIFY2(errors[0].contains(QLatin1String("Kaffee")), qPrintable(errors[0]));
-    QVERIFY(!errors[0].contains(m_state.sid));
+                          "FRITZ!DECT 301 > Heizung" + thermostat_entries + " | ---",
+                          "FRITZ!DECT 500 > Lampe (GREEN): An/Aus | Helligkeit",
+                          "FRITZ!DECT 500 > ---"}));
+    QCOMPARE(state_requests(sim).size(), requests);
+    const QStringList lines = text_of(m_err).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), errors);
+    if (errors > 0) {
+        QVERIFY2(lines[0].contains(QLatin1String("Kaffee")), qPrintable(lines[0]));
+        QVERIFY(!lines[0].contains(m_state.sid));
+    }
+}
+
+// A router before 7.24 refuses every state request.
+void TestDeviceMenus::old_router_colours_from_the_list()
+{
+    const QString lamp_inner = QStringLiteral("<simpleonoff><state>0</state></simpleonoff>");
+    Simulator sim(Options{.firmware = routersim::Firmware::old},
+                  scenario(device("1", "FRITZ!DECT 200", "Kaffee") +
+                           device("2", "FRITZ!DECT 210", "Terrasse", state_inner("0")) +
+                           device("3", "FRITZ!DECT 500", "Lampe", lamp_inner, QString())));
+    start(sim);
+
+    QCOMPARE(device_entries(m_state),
+             QStringList({"FRITZ!DECT 200 > Kaffee (GREEN)" + switch_entries,
+                          "FRITZ!DECT 210 > Terrasse (RED)" + switch_entries,
+                          "FRITZ!DECT 500 > Lampe (RED): An/Aus | Helligkeit",
+                          "FRITZ!DECT 500 > ---"}));
+    QCOMPARE(state_requests(sim), QStringList({"1", "2", "3"}));
+    QVERIFY(m_err.str().empty());
+}
+
+// A router that holds every state request costs one time-out, not one per device.
+void TestDeviceMenus::stalled_router_costs_one_time_out()
+{
+    QString devices;
+    for (int i = 1; i <= 4; ++i)
+        devices += device(QString::number(i), "FRITZ!DECT 200", QStringLiteral("Dose %1").arg(i));
+    Simulator sim(Options{}, scenario(devices));
+    sim.set_fault("getdeviceinfos", Fault{200, "", true, false});
+    sim.start();
+    use_test_router(m_state, sim.base_url(), m_out, m_err);
+    m_state.config.inactivity_timeout_seconds = 1;
+
+    QElapsedTimer timer;
+    timer.start();
+    run_startup(m_state);
+    const qint64 elapsed = timer.elapsed();
+
+    QCOMPARE(state_requests(sim), QStringList({"1"}));
+    QCOMPARE(device_entries(m_state).filter(QStringLiteral("(GREEN)")).size(), 4);
+    QVERIFY2(elapsed < 3500, qPrintable(QString::number(elapsed)));
+    QCOMPARE(line_count(m_err), 1);
 }
 
 void TestDeviceMenus::failed_list_keeps_earlier_entries_data()

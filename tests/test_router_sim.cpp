@@ -147,6 +147,8 @@ private slots:
     void device_list_has_the_routers_form();
     void toggle_shows_in_the_next_replies();
     void simpleonoff_keeps_switch_in_step();
+    void old_firmware_has_no_device_infos();
+    void switched_device_stays_busy_on_8x();
     void readings_data();
     void readings();
     void sethkrtsoll_data();
@@ -362,6 +364,60 @@ void TestRouterSim::simpleonoff_keeps_switch_in_step()
              400);
     QCOMPARE(command(router, sid, "setswitchtoggle&ain=" + in_url(stehlampe)).status, 400);
     QCOMPARE(qs(router.device_state(stehlampe)), QStringLiteral("0"));
+}
+
+// Before 7.24 only the device list tells a device's state.
+void TestRouterSim::old_firmware_has_no_device_infos()
+{
+    routersim::Simulator router(
+        routersim::Options{},
+        R"(<scenario firmware="old"><devicelist version="1"><device identifier="1" )"
+        R"(productname="FRITZ!DECT 200"><present>1</present><name>Dose</name><switch>)"
+        R"(<state>1</state></switch></device></devicelist></scenario>)");
+    router.start();
+    const std::string sid = log_in(router);
+
+    QCOMPARE(command(router, sid, "getdeviceinfos&ain=1").status, 400);
+    const Answer list = command(router, sid, "getdevicelistinfos");
+    QCOMPARE(list.status, 200);
+    QCOMPARE(qs(first_text(list.body, "state")), QStringLiteral("1"));
+    QCOMPARE(qs(command(router, sid, "setswitchtoggle&ain=1").body), QStringLiteral("0\n"));
+    QCOMPARE(qs(first_text(command(router, sid, "getdevicelistinfos").body, "state")),
+             QStringLiteral("0"));
+}
+
+// For a while after a switch command the device is busy and both replies
+// keep its old state; the state request is still answered.
+void TestRouterSim::switched_device_stays_busy_on_8x()
+{
+    routersim::Options options;
+    options.txbusy_ms = 150;
+    const routersim::Simulator router = started_demo(options);
+    const std::string sid = log_in(router);
+    const std::string info = "getdeviceinfos&ain=" + in_url(kaffeemaschine);
+    const auto listed = [&] {
+        pugi::xml_document list;
+        list.load_string(command(router, sid, "getdevicelistinfos").body.c_str());
+        const pugi::xml_node device = device_in(list, kaffeemaschine);
+        return qs(device.child_value("txbusy")) + u' ' +
+               qs(device.child("switch").child_value("state")) + u' ' +
+               qs(device.child("simpleonoff").child_value("state"));
+    };
+
+    QCOMPARE(qs(command(router, sid, "setswitchtoggle&ain=" + in_url(kaffeemaschine)).body),
+             QStringLiteral("0\n"));
+    const Answer busy = command(router, sid, info);
+    QCOMPARE(busy.status, 200);
+    QCOMPARE(qs(first_text(busy.body, "txbusy")), QStringLiteral("1"));
+    QCOMPARE(qs(first_text(busy.body, "state")), QStringLiteral("1"));
+    QCOMPARE(listed(), QStringLiteral("1 1 1"));
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const Answer settled = command(router, sid, info);
+    QCOMPARE(qs(first_text(settled.body, "txbusy")), QStringLiteral("0"));
+    QCOMPARE(qs(first_text(settled.body, "state")), QStringLiteral("0"));
+    QCOMPARE(listed(), QStringLiteral("0 0 0"));
+    QCOMPARE(qs(router.device_state(kaffeemaschine)), QStringLiteral("0"));
 }
 
 void TestRouterSim::readings_data()

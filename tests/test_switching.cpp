@@ -29,6 +29,9 @@ const char household[] = R"(<scenario>
 <device identifier="13077 0016520-1" id="2002" functionbitmask="237572" fwversion="0.0" manufacturer="AVM" productname="FRITZ!DECT 500"><present>1</present><name>Leselampe</name><simpleonoff><state>0</state></simpleonoff></device>
 <device identifier="5 1" id="18" functionbitmask="35712" fwversion="04.26" manufacturer="AVM" productname="FRITZ!DECT 200"><present>1</present><name>Doppelt</name><switch><state>0</state></switch></device>
 <device identifier="5 2" id="19" functionbitmask="35712" fwversion="04.26" manufacturer="AVM" productname="FRITZ!DECT 200"><present>1</present><name>Doppelt</name><switch><state>0</state></switch></device>
+<device identifier="11630 0053205" id="20" functionbitmask="35712" fwversion="04.27" manufacturer="AVM" productname="FRITZ!Smart Energy 200"><present>1</present><name>Drucker</name><switch><state>0</state></switch><simpleonoff><state>0</state></simpleonoff></device>
+<device identifier="11630 0053206" id="21" functionbitmask="35712" fwversion="04.27" manufacturer="AVM" productname="FRITZ!Smart Energy 210"><present>1</present><name>Pumpe</name><switch><state>1</state></switch><simpleonoff><state>1</state></simpleonoff></device>
+<device identifier="13077 0016521-1" id="2003" functionbitmask="237572" fwversion="0.0" manufacturer="AVM" productname="FRITZ!Smart Light 500"><present>1</present><name>Neue Lampe</name><simpleonoff><state>0</state></simpleonoff></device>
 </devicelist>
 </scenario>)";
 
@@ -72,7 +75,10 @@ private slots:
     void work_area_cleared_first();
     void unusable_state_reply_changes_nothing_data();
     void unusable_state_reply_changes_nothing();
-    void same_name_colours_upper_entry();
+    void busy_device_is_asked_again_data();
+    void busy_device_is_asked_again();
+    void same_name_colours_own_entry_data();
+    void same_name_colours_own_entry();
     void session_expiring_between_commands_is_renewed();
 
 private:
@@ -137,6 +143,19 @@ void TestSwitching::toggle_twice_data()
                                     << "Terrasse"
                                     << "11657 0377061"
                                     << "setswitchtoggle&ain=11657%200377061&sid=" << false;
+    QTest::newRow("FRITZ!Smart Energy 200") << "dect200menu"
+                                            << "Drucker"
+                                            << "11630 0053205"
+                                            << "setswitchtoggle&ain=11630%200053205&sid=" << false;
+    QTest::newRow("FRITZ!Smart Energy 210") << "dect210menu"
+                                            << "Pumpe"
+                                            << "11630 0053206"
+                                            << "setswitchtoggle&ain=11630%200053206&sid=" << true;
+    QTest::newRow("FRITZ!Smart Light 500")
+        << "dect500menu"
+        << "Neue Lampe"
+        << "13077 0016521-1"
+        << "setsimpleonoff&ain=13077%200016521-1&onoff=2&sid=" << false;
     QTest::newRow("FRITZ!DECT 500, below a separator")
         << "dect500menu"
         << "Leselampe"
@@ -266,25 +285,81 @@ void TestSwitching::unusable_state_reply_changes_nothing()
     QCOMPARE(error_lines(m_err).size(), failure ? 1 : 0);
 }
 
-// Each entry switches its own device, but the colour goes to the upper one.
-void TestSwitching::same_name_colours_upper_entry()
+void TestSwitching::busy_device_is_asked_again_data()
 {
+    QTest::addColumn<int>("busy_ms");
+    QTest::addColumn<int>("min_reads");
+    QTest::addColumn<int>("max_reads");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QColor>("colour");
+
+    QTest::newRow("not busy") << 0 << 1 << 1 << "Kaffee Ausgeschaltet" << QColor(Qt::red);
+    QTest::newRow("busy for a while")
+        << 150 << 2 << 11 << "Kaffee Ausgeschaltet" << QColor(Qt::red);
+    // After the last retry the state last read is reported, old as it is.
+    QTest::newRow("busy beyond the retries")
+        << 60000 << 11 << 11 << "Kaffee Eingeschaltet" << QColor(Qt::green);
+}
+
+// An 8.x router reports the old state while the device is still busy.
+void TestSwitching::busy_device_is_asked_again()
+{
+    QFETCH(int, busy_ms);
+    QFETCH(int, min_reads);
+    QFETCH(int, max_reads);
+    QFETCH(QString, status);
+    QFETCH(QColor, colour);
+
+    Simulator sim(Options{.firmware = routersim::Firmware::v8x, .txbusy_ms = busy_ms}, household);
+    start(sim);
+    m_state.config.busy_retry_interval_ms = 30;
+    QCOMPARE(m_state.config.busy_retry_limit, 10);
+
+    QElapsedTimer timer;
+    timer.start();
+    switch_device(m_state.dect200menu, QStringLiteral("Kaffee"));
+
+    const QStringList sent = request_targets(sim);
+    const int reads = int(sent.filter(QStringLiteral("getdeviceinfos")).size());
+    QVERIFY2(reads >= min_reads && reads <= max_reads, qPrintable(QString::number(reads)));
+    QCOMPARE(sent.size(), 1 + reads);
+    QVERIFY(timer.elapsed() >= (reads - 1) * 30);
+    QCOMPARE(m_state.status_info_label->text(), status);
+    QCOMPARE(entry_background(device_entry(m_state.dect200menu, QStringLiteral("Kaffee"))), colour);
+    QVERIFY(m_err.str().empty());
+}
+
+void TestSwitching::same_name_colours_own_entry_data()
+{
+    QTest::addColumn<int>("switched");
+    QTest::newRow("upper entry") << 0;
+    QTest::newRow("lower entry") << 1;
+}
+
+// Each entry switches its own device and shows that device's state.
+void TestSwitching::same_name_colours_own_entry()
+{
+    QFETCH(int, switched);
+
     Simulator sim(Options{}, household);
     start(sim);
     const QList<QAction*> twins = entries_named(m_state.dect200menu, QStringLiteral("Doppelt"));
     QCOMPARE(twins.size(), 2);
     QCOMPARE(entry_background(twins[0]), QColor(Qt::red));
     QCOMPARE(entry_background(twins[1]), QColor(Qt::red));
+    const QString ains[] = {QStringLiteral("5 1"), QStringLiteral("5 2")};
 
-    trigger(on_off_entry(twins[1]));
+    trigger(on_off_entry(twins[switched]));
 
     QCOMPARE(request_targets(sim).first(),
-             command_page + "setswitchtoggle&ain=5%202&sid=" + m_state.sid);
-    QCOMPARE(sim.device_state("5 1"), "0");
-    QCOMPARE(sim.device_state("5 2"), "1");
+             command_page + "setswitchtoggle&ain=5%20" + QString::number(switched + 1) +
+                 "&sid=" + m_state.sid);
+    for (int twin = 0; twin < 2; ++twin) {
+        const bool on = twin == switched;
+        QCOMPARE(sim.device_state(ains[twin].toStdString()), on ? "1" : "0");
+        QCOMPARE(entry_background(twins[twin]), on ? QColor(Qt::green) : QColor(Qt::red));
+    }
     QCOMPARE(m_state.status_info_label->text(), QStringLiteral("Doppelt Eingeschaltet"));
-    QCOMPARE(entry_background(twins[0]), QColor(Qt::green));
-    QCOMPARE(entry_background(twins[1]), QColor(Qt::red));
 }
 
 void TestSwitching::session_expiring_between_commands_is_renewed()

@@ -20,6 +20,8 @@ namespace {
 
 const QString lamp = QStringLiteral("FRITZ!DECT 500");
 const QString thermostat = QStringLiteral("FRITZ!DECT 301");
+const QString renamed_lamp = QStringLiteral("FRITZ!Smart Light 500");
+const QString renamed_thermostat = QStringLiteral("FRITZ!Smart Thermo 301");
 const QString comet = QStringLiteral("Comet DECT");
 
 // Lamps by level and thermostats by target (half degrees); the identifiers
@@ -147,9 +149,15 @@ void TestValuePanel::opens_at_start_value_data()
                                       << "0.0";
     QTest::newRow("lamp without level") << "lamp-none" << lamp << "getdeviceinfos" << 0.0 << "0"
                                         << "0.0";
+    QTest::newRow("renamed lamp") << "13077 0000137" << renamed_lamp << "getdeviceinfos" << 37.0
+                                  << "37"
+                                  << "37.0";
     QTest::newRow("thermostat off")
         << "09995 0000253" << thermostat << "gethkrtsoll" << 8.0 << "8.0"
         << "8.0";
+    QTest::newRow("renamed thermostat")
+        << "hkr-43" << renamed_thermostat << "gethkrtsoll" << 21.5 << "21.5"
+        << "21.5";
     QTest::newRow("thermostat on") << "hkr-254" << thermostat << "gethkrtsoll" << 28.0 << "28.0"
                                    << "127.0";
     QTest::newRow("comet at 21") << "hkr-42" << comet << "gethkrtsoll" << 21.0 << "21.0"
@@ -193,7 +201,7 @@ void TestValuePanel::opens_at_start_value()
     QCOMPARE(*m_state.slider_var, value);
     QCOMPARE(value_slider->valueText(), shown);
 
-    const bool is_lamp = produ == lamp;
+    const bool is_lamp = produ == lamp || produ == renamed_lamp;
     QCOMPARE(value_slider->label(),
              is_lamp ? QStringLiteral("Helligkeit in %") : QStringLiteral("Temperatur in Celsius"));
     QCOMPARE(value_slider->minimum(), is_lamp ? 0.0 : 8.0);
@@ -250,6 +258,17 @@ void TestValuePanel::press_sends_value_and_confirms_data()
                                          << "sethkrtsoll&ain=hkr-42&sid=SID&param=43.0"
                                          << "Küche wurde auf 21.5 Grad gesetzt."
                                          << "43";
+    QTest::newRow("renamed lamp moved to the end")
+        << "Stehlampe"
+        << "13077 0000137" << renamed_lamp << QList<int>{Qt::Key_End}
+        << "setlevelpercentage&ain=13077%200000137&level=100.0&sid=SID"
+        << "Stehlampe wurde auf 100.0 gesetzt."
+        << "100";
+    QTest::newRow("renamed thermostat on") << "Flur"
+                                           << "hkr-254" << renamed_thermostat << unmoved
+                                           << "sethkrtsoll&ain=hkr-254&sid=SID&param=56.0"
+                                           << "Flur wurde auf 28.0 Grad gesetzt."
+                                           << "56";
     QTest::newRow("thermostat moved down to 20.0")
         << "Büro"
         << "hkr-43" << thermostat << QList<int>{Qt::Key_Left, Qt::Key_Left, Qt::Key_Left}
@@ -281,8 +300,9 @@ void TestValuePanel::press_sends_value_and_confirms()
              command_page + QString(query).replace(QStringLiteral("SID"), m_state.sid));
     QCOMPARE(status_text(), status);
     const std::string ain_text = ain.toStdString();
-    const std::string now_stored =
-        produ == lamp ? m_sim->level_percentage(ain_text) : m_sim->tsoll(ain_text);
+    const std::string now_stored = produ.endsWith(QLatin1String(" 500"))
+                                       ? m_sim->level_percentage(ain_text)
+                                       : m_sim->tsoll(ain_text);
     QCOMPARE(QString::fromStdString(now_stored), stored);
 }
 
@@ -345,6 +365,8 @@ void TestValuePanel::product_without_panel_shows_nothing_data()
     QTest::addColumn<QString>("produ");
 
     QTest::newRow("switch") << "FRITZ!DECT 200";
+    QTest::newRow("renamed switch") << "FRITZ!Smart Energy 200";
+    QTest::newRow("thermostat 302, renamed") << "FRITZ!Smart Thermo 302";
     QTest::newRow("han-fun") << "HAN-FUN";
     QTest::newRow("lower case") << "fritz!dect 500";
     QTest::newRow("trailing blank") << "FRITZ!DECT 301 ";

@@ -133,6 +133,18 @@ void set_level(pugi::xml_node device, int percentage)
     }
 }
 
+// Routers list <txbusy> right after <present>; a scenario may leave it out.
+void set_txbusy(pugi::xml_node device, const char* busy)
+{
+    pugi::xml_node element = device.child("txbusy");
+    if (!element) {
+        element = device.child("present")
+                      ? device.insert_child_after("txbusy", device.child("present"))
+                      : device.append_child("txbusy");
+    }
+    set_value(element, busy);
+}
+
 Reply value_reply(pugi::xml_node element)
 {
     if (!element) {
@@ -256,8 +268,15 @@ Household::Household(const std::string& scenario_xml)
     take_template_settings();
 }
 
+void Household::set_device_behaviour(Firmware firmware, std::chrono::milliseconds busy_time)
+{
+    m_device_firmware = firmware;
+    m_busy_time = busy_time;
+}
+
 Reply Household::run(const std::string& command, const Params& params)
 {
+    settle_switches();
     using Handler = Reply (Household::*)(const Params&);
     static const std::map<std::string, Handler> handlers = {
         {"getdevicelistinfos", &Household::getdevicelistinfos},
@@ -297,6 +316,40 @@ std::string Household::tsoll(const std::string& ain) const
 pugi::xml_node Household::find_device(const std::string& ain) const
 {
     return m_devicelist.find_child_by_attribute("identifier", ain.c_str());
+}
+
+// The state the device goes to next, counted from what it was last told.
+std::string Household::commanded_state(const std::string& ain, pugi::xml_node state) const
+{
+    const auto pending = m_pending.find(ain);
+    return pending == m_pending.end() ? value_of(state) : pending->second.state;
+}
+
+void Household::switch_device(const std::string& ain, const std::string& state)
+{
+    const pugi::xml_node device = find_device(ain);
+    if (m_device_firmware != Firmware::v8x || m_busy_time.count() <= 0) {
+        set_onoff(device, state);
+        return;
+    }
+    m_pending[ain] = PendingSwitch{state, Clock::now() + m_busy_time};
+    set_txbusy(device, "1");
+}
+
+// A busy device that has had its time takes its new state.
+void Household::settle_switches()
+{
+    const Clock::time_point now = Clock::now();
+    for (auto pending = m_pending.begin(); pending != m_pending.end();) {
+        if (pending->second.due > now) {
+            ++pending;
+            continue;
+        }
+        const pugi::xml_node device = find_device(pending->first);
+        set_onoff(device, pending->second.state);
+        set_txbusy(device, "0");
+        pending = m_pending.erase(pending);
+    }
 }
 
 // Our <kivaro-sets> elements say what applying does; the router's list never
@@ -358,6 +411,10 @@ void Household::apply(const Setting& setting)
 {
     const pugi::xml_node device = find_device(setting.ain);
     if (setting.state) {
+        // A template overrides a switch command the device has not taken yet.
+        if (m_pending.erase(setting.ain) > 0) {
+            set_txbusy(device, "0");
+        }
         set_onoff(device, *setting.state);
     }
     if (setting.tsoll) {
@@ -380,6 +437,9 @@ Reply Household::gettemplatelistinfos(const Params&)
 
 Reply Household::getdeviceinfos(const Params& params)
 {
+    if (m_device_firmware == Firmware::old) {
+        return bad_request();
+    }
     const pugi::xml_node device = find_device(param(params, "ain"));
     if (!device) {
         return bad_request();
@@ -410,29 +470,29 @@ Reply Household::sethkrtsoll(const Params& params)
 
 Reply Household::setswitchtoggle(const Params& params)
 {
-    const pugi::xml_node device = find_device(param(params, "ain"));
-    const pugi::xml_node state = switch_state(device);
+    const std::string ain = param(params, "ain");
+    const pugi::xml_node state = switch_state(find_device(ain));
     if (!state) {
         return bad_request();
     }
-    const std::string next = value_of(state) == "1" ? "0" : "1";
-    set_onoff(device, next);
+    const std::string next = commanded_state(ain, state) == "1" ? "0" : "1";
+    switch_device(ain, next);
     return text_reply(next);
 }
 
 // The router answers this one with an empty body.
 Reply Household::setsimpleonoff(const Params& params)
 {
-    const pugi::xml_node device = find_device(param(params, "ain"));
-    const pugi::xml_node state = onoff_state(device);
+    const std::string ain = param(params, "ain");
+    const pugi::xml_node state = onoff_state(find_device(ain));
     const std::string onoff = param(params, "onoff");
     if (!state || (onoff != "0" && onoff != "1" && onoff != "2")) {
         return bad_request();
     }
     if (onoff == "2") {
-        set_onoff(device, value_of(state) == "1" ? "0" : "1");
+        switch_device(ain, commanded_state(ain, state) == "1" ? "0" : "1");
     } else {
-        set_onoff(device, onoff);
+        switch_device(ain, onoff);
     }
     return Reply{};
 }

@@ -3,6 +3,7 @@
 #include "firmware.h"
 #include "query.h"
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <pugixml.hpp>
@@ -31,9 +32,16 @@ public:
     // The scenario's <scenario firmware="old|7.5x|8.x">, when it names one.
     const std::optional<Firmware>& firmware() const { return m_firmware; }
 
+    // What the devices do where firmware generations differ: before 7.24
+    // there is no getdeviceinfos; on 8.x a switched device stays busy for
+    // `busy_time` and reports its old state meanwhile (0 = never busy).
+    void set_device_behaviour(Firmware firmware, std::chrono::milliseconds busy_time);
+
     // Runs one switchcmd; the caller has already checked the session.
     Reply run(const std::string& command, const Params& params);
 
+    // The state as the router reported it at the last command (the old one
+    // while the device is busy).
     std::string device_state(const std::string& ain) const;
     std::string level_percentage(const std::string& ain) const;
     std::string tsoll(const std::string& ain) const;
@@ -50,7 +58,19 @@ private:
         std::optional<int> level;
     };
 
+    using Clock = std::chrono::steady_clock;
+
+    // A switch command the device has not taken yet.
+    struct PendingSwitch
+    {
+        std::string state;
+        Clock::time_point due;
+    };
+
     pugi::xml_node find_device(const std::string& ain) const;
+    std::string commanded_state(const std::string& ain, pugi::xml_node state) const;
+    void switch_device(const std::string& ain, const std::string& state);
+    void settle_switches();
     void take_template_settings();
     Setting read_setting(pugi::xml_node sets, const std::string& template_name) const;
     void apply(const Setting& setting);
@@ -72,6 +92,9 @@ private:
     std::optional<std::string> m_user;
     std::optional<std::string> m_password;
     std::optional<Firmware> m_firmware;
+    Firmware m_device_firmware = Firmware::v7_5x;
+    std::chrono::milliseconds m_busy_time{0};
+    std::map<std::string, PendingSwitch> m_pending;
     std::map<std::string, std::vector<Setting>> m_template_settings;
     std::vector<std::string> m_applied;
 };

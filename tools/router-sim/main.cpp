@@ -26,6 +26,7 @@ constexpr const char* usage =
     "usage: kivaro-router-sim (--scenario FILE | --generate N) [--port P]\n"
     "       [--user U] [--password P] [--challenge C] [--sid-on-first-reply]\n"
     "       [--delay-ms N] [--expire-after-requests N] [--expire-after-seconds S]\n"
+    "       [--txbusy-ms N]\n"
     "       [--port-file PATH] [--exit-after-seconds S] [--verbose]\n"
     "Serves on 127.0.0.1 until SIGINT/SIGTERM or --exit-after-seconds (default 3600).\n";
 
@@ -90,6 +91,8 @@ Arguments parse_arguments(int argc, char** argv)
             arguments.options.expire_after_requests = to_number(flag, value);
         } else if (flag == "--expire-after-seconds") {
             arguments.options.expire_after_seconds = to_number(flag, value);
+        } else if (flag == "--txbusy-ms") {
+            arguments.options.txbusy_ms = to_number(flag, value);
         } else if (flag == "--port-file") {
             arguments.port_file = value;
         } else if (flag == "--exit-after-seconds") {

@@ -249,6 +249,8 @@ void Simulator::Impl::apply_options(const Options& options)
     if (m_household.firmware()) {
         m_options.firmware = *m_household.firmware();
     }
+    m_household.set_device_behaviour(m_options.firmware,
+                                     std::chrono::milliseconds(m_options.txbusy_ms));
 }
 
 void Simulator::Impl::handle(const httplib::Request& req, httplib::Response& res)

@@ -24,6 +24,7 @@ struct Options
     int expire_after_requests = 0;       // 0 = never; a session dies after this many commands
     int expire_after_seconds = 0;        // 0 = never; a session idle this long dies
     Firmware firmware = Firmware::v7_5x; // a scenario that names its firmware wins
+    int txbusy_ms = 0;                   // 8.x: a switched device stays busy this long; 0 = never
 };
 
 // Replaces the normal reply. `cut_off` announces the whole body (the fault's
