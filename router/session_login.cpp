@@ -2,13 +2,12 @@
 
 #include "app/app_state.h"
 #include "app/diagnostics.h"
+#include "app/message_boxes.h"
 #include "router/errors.h"
 #include "router/router_http.h"
 #include "router/xml_reply.h"
 
 #include <QCryptographicHash>
-#include <QMainWindow>
-#include <QMessageBox>
 
 namespace {
 
@@ -80,11 +79,11 @@ void get_session_id(AppState& state)
     } catch (const KivaroError& error) {
         state.sid = no_session_id;
         write_err(state, QStringLiteral("router login failed: ") + QString::fromUtf8(error.what()));
-        QMessageBox::information(state.app, QStringLiteral("Info"), router_unreachable_text);
+        show_info(state, QStringLiteral("Info"), router_unreachable_text);
         return;
     }
     if (state.sid == no_session_id) {
         write_out(state, QStringLiteral("Error getting SID"));
-        QMessageBox::information(state.app, QStringLiteral("Info"), login_refused_text);
+        show_info(state, QStringLiteral("Info"), login_refused_text);
     }
 }

@@ -5,7 +5,6 @@
 #include "router/session_login.h"
 #include "router_sim.h"
 #include "settings/settings_db.h"
-#include "support/modal_helper.h"
 #include "support/test_env.h"
 #include "support/window_fixture.h"
 
@@ -76,20 +75,15 @@ private slots:
 
 private:
     void start(Simulator& sim);
-
-    ModalHelper m_boxes;
 };
 
 void TestStartup::init()
 {
     start_fresh();
-    m_boxes.start(QMessageBox::Ok);
 }
 
 void TestStartup::cleanup()
 {
-    m_boxes.stop();
-    QVERIFY(!QApplication::activeModalWidget());
     finish();
 }
 
@@ -242,13 +236,17 @@ void TestStartup::refused_login_shows_box_and_leaves_menus_empty()
     options.password = "anders";
     Simulator sim(options, minimal_scenario);
     sim.start();
+    m_boxes.answer_next(QMessageBox::Ok);
     start(sim);
 
     QCOMPARE(m_state.sid, no_session_id);
     QCOMPARE(m_boxes.seen().size(), 1);
-    QCOMPARE(m_boxes.seen()[0].title, QStringLiteral("Info"));
-    QCOMPARE(m_boxes.seen()[0].text, login_refused_text);
-    QCOMPARE(m_boxes.seen()[0].icon, QMessageBox::Information);
+    const BoxAnswers::SeenBox& box = m_boxes.seen().constFirst();
+    QCOMPARE(box.title, QStringLiteral("Info"));
+    QCOMPARE(box.text, login_refused_text);
+    QCOMPARE(box.icon, QMessageBox::Information);
+    QCOMPARE(box.text_format, Qt::PlainText);
+    QCOMPARE(box.button_texts, QStringList({"OK"}));
     QVERIFY(m_out.str().find("Error getting SID\n") != std::string::npos);
     QCOMPARE(request_paths(sim), QStringList({"/login_sid.lua", "/login_sid.lua?"}));
     for (QMenu* menu : m_state.devicemenu->findChildren<QMenu*>())
@@ -275,6 +273,7 @@ void TestStartup::failed_login_goes_on_without_session()
     Simulator sim(Options{}, minimal_scenario);
     sim.set_fault("login", fault);
     sim.start();
+    m_boxes.answer_next(QMessageBox::Ok);
     start(sim);
 
     QCOMPARE(m_state.sid, no_session_id);
@@ -292,6 +291,7 @@ void TestStartup::silent_router_does_not_hang_startup()
     Simulator sim(Options{}, minimal_scenario);
     sim.set_fault("login", Fault{200, "", true, false});
     sim.start();
+    m_boxes.answer_next(QMessageBox::Ok);
     QElapsedTimer clock;
     clock.start();
     start(sim);
@@ -304,9 +304,8 @@ void TestStartup::silent_router_does_not_hang_startup()
     // Nobody listening at all.
     const std::string closed_url = sim.base_url();
     sim.stop();
-    delete m_state.app;
-    m_state = AppState();
-    m_boxes.start(QMessageBox::Ok);
+    renew_state();
+    m_boxes.answer_next(QMessageBox::Ok);
     use_test_router(m_state, closed_url, m_out, m_err);
     run_startup(m_state);
     QCOMPARE(m_state.sid, no_session_id);
@@ -318,6 +317,7 @@ void TestStartup::unusable_database_still_brings_up_window()
     QVERIFY(QDir().mkdir(QStringLiteral("Kivaro.db")));
     Simulator sim(Options{}, minimal_scenario);
     sim.start();
+    m_boxes.answer_next(QMessageBox::Ok);
     start(sim);
 
     QVERIFY(m_err.str().find("settings database failed") != std::string::npos);
@@ -341,8 +341,9 @@ void TestStartup::password_never_written()
     failing.start();
 
     for (Simulator* sim : {&good, &refusing, &failing}) {
-        delete m_state.app;
-        m_state = AppState();
+        renew_state();
+        if (sim == &refusing)
+            m_boxes.answer_next(QMessageBox::Ok);
         use_test_router(m_state, sim->base_url(), m_out, m_err);
         database_exist(m_state);
         database_loginsave(m_state, QStringLiteral("Username"), known_password);
@@ -356,8 +357,9 @@ void TestStartup::password_never_written()
     QVERIFY(damaged.open(QIODevice::WriteOnly));
     damaged.write(known_password.toUtf8());
     damaged.close();
-    delete m_state.app;
-    m_state = AppState();
+    renew_state();
+    // The rebuilt database holds the seed login, which this router refuses.
+    m_boxes.answer_next(QMessageBox::Ok);
     start(good);
 
     const std::string streams = m_out.str() + m_err.str();

@@ -3,7 +3,6 @@
 #include "app/startup.h"
 #include "devices/colored_menu.h"
 #include "router_sim.h"
-#include "support/modal_helper.h"
 #include "support/test_env.h"
 #include "support/window_fixture.h"
 
@@ -79,20 +78,15 @@ private:
     void start(Simulator& sim);
     QAction* device_entry(QMenu* menu, const QString& name);
     void switch_device(QMenu* menu, const QString& name);
-
-    ModalHelper m_boxes;
 };
 
 void TestSwitching::init()
 {
     start_fresh();
-    m_boxes.start(QMessageBox::Ok);
 }
 
 void TestSwitching::cleanup()
 {
-    m_boxes.stop();
-    QVERIFY(m_boxes.seen().isEmpty());
     finish();
 }
 
