@@ -18,6 +18,9 @@ struct Config
     // A request fails when nothing has arrived for this long.
     int inactivity_timeout_seconds = 20;
     int connect_timeout_seconds = 10;
+    // A router that blocks logins for longer gets no response: the wait
+    // would hold up start-up, and a response sent meanwhile extends the block.
+    int longest_login_block_wait_seconds = 10;
 };
 
 Config default_config();
