@@ -182,6 +182,8 @@ private:
     Options m_options;
     Household m_household;
     std::map<std::string, Session> m_sessions;
+    // Worked out once per change of options: PBKDF2 takes milliseconds.
+    std::optional<std::string> m_pbkdf2_response;
     int m_failed_logins = 0;
     Clock::time_point m_blocked_until;
     std::map<std::string, FaultRule> m_faults;
@@ -255,6 +257,7 @@ void Simulator::Impl::apply_options(const Options& options)
     if (m_household.firmware()) {
         m_options.firmware = *m_household.firmware();
     }
+    m_pbkdf2_response = expected_pbkdf2_response(m_options.pbkdf2_challenge, m_options.password);
 }
 
 void Simulator::Impl::handle(const httplib::Request& req, httplib::Response& res)
@@ -367,8 +370,7 @@ bool Simulator::Impl::response_valid(const Params& params) const
         return false;
     }
     const std::string response = param(params, "response");
-    if (m_options.firmware != Firmware::old &&
-        response == expected_pbkdf2_response(m_options.pbkdf2_challenge, m_options.password)) {
+    if (m_options.firmware != Firmware::old && response == m_pbkdf2_response) {
         return true;
     }
     return response == expected_response(m_options.challenge, m_options.password);
