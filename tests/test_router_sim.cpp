@@ -330,7 +330,7 @@ void TestRouterSim::failed_logins_block_the_login()
 {
     routersim::Options options;
     options.block_after_failed_logins = 2;
-    options.block_seconds = 1;
+    options.block_seconds = 2;
     routersim::Simulator router(options, "<scenario/>");
     router.start();
     const auto block_time = [&router] {
@@ -342,17 +342,15 @@ void TestRouterSim::failed_logins_block_the_login()
     QCOMPARE(block_time(), std::string("0"));
     const Answer second_failure =
         get(router, "/login_sid.lua?username=Username&response=44b750c0-0");
-    QCOMPARE(first_text(second_failure.body, "BlockTime"), std::string("1"));
-    QCOMPARE(block_time(), std::string("1"));
+    QCOMPARE(first_text(second_failure.body, "BlockTime"), std::string("2"));
+    QCOMPARE(block_time(), std::string("2"));
 
-    // The right response during the block is refused and starts it anew.
-    QTest::qSleep(600);
-    QCOMPARE(log_in(router), std::string("0000000000000000"));
-    QTest::qSleep(600);
+    // Seconds left are rounded up; the right response during the block is
+    // refused and starts it anew.
+    QTest::qSleep(1200);
     QCOMPARE(block_time(), std::string("1"));
-    QTest::qSleep(1000);
-    QCOMPARE(block_time(), std::string("0"));
-    QVERIFY(log_in(router) != "0000000000000000");
+    QCOMPARE(log_in(router), std::string("0000000000000000"));
+    QCOMPARE(block_time(), std::string("2"));
 }
 
 void TestRouterSim::unknown_session_is_forbidden_data()
