@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/config.h"
+#include "app/message_boxes.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -49,4 +50,7 @@ struct AppState
     QString username;
     QString fritz_pw;
     QString sid = no_session_id;
+
+    // Empty for the user; tests answer the boxes here.
+    BoxAnswerer answer_box;
 };

@@ -21,6 +21,9 @@ struct Config
     // How often and how long "An/Aus" asks again while the device is busy.
     int busy_retry_interval_ms = 200;
     int busy_retry_limit = 10;
+    // A router that blocks logins for longer gets no response: the wait
+    // would hold up start-up, and a response sent meanwhile extends the block.
+    int longest_login_block_wait_seconds = 10;
 };
 
 Config default_config();

@@ -2,13 +2,12 @@
 
 #include "app/app_state.h"
 #include "app/diagnostics.h"
+#include "app/message_boxes.h"
 #include "router/errors.h"
 #include "router/http_client.h"
 #include "router/xml_reply.h"
 
 #include <QDesktopServices>
-#include <QMainWindow>
-#include <QMessageBox>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -41,22 +40,6 @@ QByteArray fetch_feed(const AppState& state)
     if (reply.status < 200 || reply.status > 299)
         throw ReplyError("update feed: HTTP status " + std::to_string(reply.status));
     return reply.body;
-}
-
-bool ask(AppState& state, const QString& title, const QString& text)
-{
-    QMessageBox box(
-        QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, state.app);
-    // Addresses come from the build settings: never read them as markup.
-    box.setTextFormat(Qt::PlainText);
-    return box.exec() == QMessageBox::Yes;
-}
-
-void inform(AppState& state, const QString& title, const QString& text)
-{
-    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, state.app);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
 }
 
 // Whether the browser really shows the page is not ours to check.
@@ -109,21 +92,21 @@ void update_check(AppState& state)
     const double offered =
         offered_version(feed, [&state](const QString& text) { write_out(state, text); });
     if (offered > state.config.version) {
-        if (ask(state,
-                QStringLiteral("Update"),
-                QStringLiteral("Es gibt eine neuere Version. Möchten Sie die Homepage zum "
-                               "Download besuchen?")))
+        if (ask_yes_no(state,
+                       QStringLiteral("Update"),
+                       QStringLiteral("Es gibt eine neuere Version. Möchten Sie die Homepage zum "
+                                      "Download besuchen?")))
             open_in_browser(state.config.download_page_url);
         return;
     }
-    inform(state, QStringLiteral("Update"), QStringLiteral("Sie haben die Aktuelle Version"));
+    show_info(state, QStringLiteral("Update"), QStringLiteral("Sie haben die Aktuelle Version"));
 }
 
 void info_version(AppState& state)
 {
-    inform(state,
-           QStringLiteral("Info"),
-           QStringLiteral("Version: ") + QString::number(state.config.version, 'f', 2));
+    show_info(state,
+              QStringLiteral("Info"),
+              QStringLiteral("Version: ") + QString::number(state.config.version, 'f', 2));
 }
 
 void info_homepage(AppState& state)
@@ -131,13 +114,14 @@ void info_homepage(AppState& state)
     const QString question = QStringLiteral("Möchten Sie die Hersteller Homepage ") +
                              state.config.homepage_url +
                              QStringLiteral(" in Ihrem Browser öffnen?");
-    if (ask(state, QStringLiteral("Info"), question))
+    if (ask_yes_no(state, QStringLiteral("Info"), question))
         open_in_browser(state.config.homepage_url);
 }
 
 void amazon(AppState& state)
 {
-    if (ask(state,
+    if (ask_yes_no(
+            state,
             QStringLiteral("Einkauf bei Amazon"),
             QStringLiteral("Möchten Sie uns jetzt mit einem Einkauf bei Amazon unterstützen?")))
         open_in_browser(state.config.shop_url);

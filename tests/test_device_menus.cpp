@@ -4,7 +4,6 @@
 #include "devices/colored_menu.h"
 #include "devices/device_menus.h"
 #include "router_sim.h"
-#include "support/modal_helper.h"
 #include "support/test_env.h"
 #include "support/window_fixture.h"
 
@@ -155,20 +154,15 @@ private slots:
 
 private:
     void start(Simulator& sim);
-
-    ModalHelper m_boxes;
 };
 
 void TestDeviceMenus::init()
 {
     start_fresh();
-    m_boxes.start(QMessageBox::Ok);
 }
 
 void TestDeviceMenus::cleanup()
 {
-    m_boxes.stop();
-    QVERIFY(m_boxes.seen().isEmpty());
     finish();
 }
 

@@ -2,7 +2,6 @@
 #include "app/main_window.h"
 #include "settings/password_protection.h"
 #include "settings/settings_db.h"
-#include "support/modal_helper.h"
 #include "support/test_env.h"
 #include "support/window_fixture.h"
 
@@ -125,9 +124,6 @@ private slots:
     void failed_read_changes_nothing_data();
     void failed_read_changes_nothing();
     void reopening_leaves_one_form_and_one_button();
-
-private:
-    ModalHelper m_boxes;
 };
 
 void TestLoginForm::init()
@@ -139,13 +135,10 @@ void TestLoginForm::init()
     build_window(m_state);
     set_status_text(m_state, earlier_status);
     show_window(m_state);
-    m_boxes.start();
 }
 
 void TestLoginForm::cleanup()
 {
-    m_boxes.stop();
-    QVERIFY(m_boxes.seen().isEmpty());
     finish();
     settle();
 }

@@ -4,7 +4,6 @@
 #include "maker/maker_links.h"
 #include "router/errors.h"
 #include "router_sim.h"
-#include "support/modal_helper.h"
 #include "support/test_env.h"
 #include "support/window_fixture.h"
 
@@ -314,7 +313,6 @@ private:
     std::unique_ptr<FeedServer> start_feed(Certificate certificate = Certificate::trusted);
 
     TestCertificates m_certificates;
-    ModalHelper m_boxes;
     UrlCatcher m_browser;
 };
 
@@ -345,8 +343,6 @@ void TestMaker::init()
 
 void TestMaker::cleanup()
 {
-    m_boxes.stop();
-    QVERIFY(!QApplication::activeModalWidget());
     finish();
 }
 
@@ -528,15 +524,16 @@ void TestMaker::update_check_compares_versions()
     const auto server = start_feed();
     QVERIFY(server->valid());
     server->serve(200, feed);
-    m_boxes.start(QMessageBox::No);
+    m_boxes.answer_next(newer ? QMessageBox::No : QMessageBox::Ok);
 
     QVERIFY(trigger(m_state, QStringLiteral("update_action")));
 
     QCOMPARE(m_boxes.seen().size(), 1);
-    const ModalHelper::SeenBox& box = m_boxes.seen().constFirst();
+    const BoxAnswers::SeenBox& box = m_boxes.seen().constFirst();
     QCOMPARE(box.title, QStringLiteral("Update"));
     QCOMPARE(box.text, newer ? newer_text : current_text);
     QCOMPARE(box.icon, newer ? QMessageBox::Question : QMessageBox::Information);
+    QCOMPARE(box.text_format, Qt::PlainText);
     QCOMPARE(shown_texts(box.button_texts),
              newer ? QStringList({"Ja", "Nein"}) : QStringList({"OK"}));
     QVERIFY(m_browser.urls.isEmpty());
@@ -580,7 +577,6 @@ void TestMaker::update_check_failures_show_nothing()
     server->serve(status, feed);
     if (silent)
         server->stay_silent();
-    m_boxes.start(QMessageBox::Yes);
 
     QElapsedTimer clock;
     clock.start();
@@ -628,15 +624,16 @@ void TestMaker::questions_open_only_on_yes()
     open_window();
     const auto server = start_feed();
     server->serve(200, feed_of(windows("0.41")));
-    m_boxes.start(answer);
+    m_boxes.answer_next(answer);
 
     QVERIFY(trigger(m_state, entry));
 
     QCOMPARE(m_boxes.seen().size(), 1);
-    const ModalHelper::SeenBox& box = m_boxes.seen().constFirst();
+    const BoxAnswers::SeenBox& box = m_boxes.seen().constFirst();
     QCOMPARE(box.title, title);
     QCOMPARE(box.text, text);
     QCOMPARE(box.icon, QMessageBox::Question);
+    QCOMPARE(box.text_format, Qt::PlainText);
     QCOMPARE(shown_texts(box.button_texts), QStringList({"Ja", "Nein"}));
     const QList<QUrl> expected =
         opened.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(opened, QUrl::StrictMode)};
@@ -662,12 +659,12 @@ void TestMaker::version_box_shows_two_decimals()
     QFETCH(QString, text);
     m_state.config.version = version;
     open_window();
-    m_boxes.start(QMessageBox::Ok);
+    m_boxes.answer_next(QMessageBox::Ok);
 
     QVERIFY(trigger(m_state, QStringLiteral("version_action")));
 
     QCOMPARE(m_boxes.seen().size(), 1);
-    const ModalHelper::SeenBox& box = m_boxes.seen().constFirst();
+    const BoxAnswers::SeenBox& box = m_boxes.seen().constFirst();
     QCOMPARE(box.title, QStringLiteral("Info"));
     QCOMPARE(box.text, text);
     QCOMPARE(box.icon, QMessageBox::Information);
@@ -686,7 +683,9 @@ void TestMaker::all_four_work_after_refused_login()
     use_test_router(m_state, router.base_url(), m_out, m_err);
     const auto server = start_feed();
     server->serve(200, feed_of(windows("0.5")));
-    m_boxes.start(QMessageBox::Yes);
+    for (const QMessageBox::StandardButton answer :
+         {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Yes, QMessageBox::Yes})
+        m_boxes.answer_next(answer);
     run_startup(m_state);
     QCOMPARE(m_state.sid, no_session_id);
     QCOMPARE(m_boxes.seen().size(), 1);
@@ -697,7 +696,7 @@ void TestMaker::all_four_work_after_refused_login()
         QVERIFY2(trigger(m_state, QLatin1String(entry)), entry);
 
     QStringList titles;
-    for (const ModalHelper::SeenBox& box : m_boxes.seen())
+    for (const BoxAnswers::SeenBox& box : m_boxes.seen())
         titles.append(box.title);
     QCOMPARE(titles, QStringList({"Info", "Update", "Info", "Info", "Einkauf bei Amazon"}));
     QCOMPARE(m_boxes.seen()[1].text, newer_text);

@@ -1,4 +1,5 @@
 #include "app/app_state.h"
+#include "login_check.h"
 #include "router/errors.h"
 #include "router/router_commands.h"
 #include "router_sim.h"
@@ -321,6 +322,7 @@ void TestRouterCommands::expired_session_is_renewed_once()
 {
     Options options;
     options.expire_after_requests = 2;
+    options.firmware = routersim::Firmware::v8x;
     Simulator sim(options, scenario_xml);
     log_in(sim);
     const QString first_sid = m_state.sid;
@@ -339,8 +341,13 @@ void TestRouterCommands::expired_session_is_renewed_once()
     const QStringList sent = request_targets(sim);
     QCOMPARE(sent.size(), 4);
     QCOMPARE(sent[0], toggle + first_sid);
-    QCOMPARE(sent[1], QStringLiteral("/login_sid.lua"));
-    QVERIFY(sent[2].startsWith("/login_sid.lua?username=Username&response=44b750c0-"));
+    // The same PBKDF2 exchange as at start-up.
+    QCOMPARE(sent[1], QStringLiteral("/login_sid.lua?version=2"));
+    const std::string response =
+        *routersim::expected_pbkdf2_response(routersim::Options{}.pbkdf2_challenge, "Passwort");
+    QCOMPARE(sent[2],
+             "/login_sid.lua?username=Username&response=" +
+                 QString::fromStdString(response).replace(u'$', QLatin1String("%24")));
     QCOMPARE(sent[3], toggle + m_state.sid);
 
     // The new session carries the next command without another login.

@@ -142,6 +142,11 @@ private slots:
     void login();
     void sid_on_first_reply();
     void login_from_scenario_overrides_options();
+    void login_challenge_follows_firmware_data();
+    void login_challenge_follows_firmware();
+    void pbkdf2_login_data();
+    void pbkdf2_login();
+    void failed_logins_block_the_login();
     void unknown_session_is_forbidden_data();
     void unknown_session_is_forbidden();
     void device_list_has_the_routers_form();
@@ -253,6 +258,101 @@ void TestRouterSim::login_from_scenario_overrides_options()
     changed.delay_ms = 1;
     router.set_options(changed);
     QVERIFY(log_in(router, QStringLiteral("Anna"), QStringLiteral("Geheim")) != "0000000000000000");
+}
+
+void TestRouterSim::login_challenge_follows_firmware_data()
+{
+    QTest::addColumn<QString>("firmware");
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QString>("fixture");
+    const QString md5 = QStringLiteral("login_rsp_without_valid_sid.xml");
+    const QString pbkdf2 = QStringLiteral("login_rsp_without_valid_sid_pbkdf2.xml");
+    const QByteArray offer = "/login_sid.lua?version=2";
+    QTest::newRow("old ignores version") << "old" << offer << md5;
+    QTest::newRow("7.5x offers PBKDF2") << "7.5x" << offer << pbkdf2;
+    QTest::newRow("8.x offers PBKDF2") << "8.x" << offer << pbkdf2;
+    QTest::newRow("8.x without version") << "8.x" << QByteArray("/login_sid.lua") << md5;
+    QTest::newRow("7.5x, other version") << "7.5x" << QByteArray("/login_sid.lua?version=3") << md5;
+}
+
+void TestRouterSim::login_challenge_follows_firmware()
+{
+    QFETCH(QString, firmware);
+    QFETCH(QByteArray, target);
+    QFETCH(QString, fixture);
+    routersim::Simulator router(routersim::Options{},
+                                "<scenario firmware=\"" + firmware.toStdString() + "\"/>");
+    router.start();
+    const Answer reply = get(router, target.toStdString());
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(qs(reply.body), QString::fromUtf8(read_fixture(fixture)));
+}
+
+void TestRouterSim::pbkdf2_login_data()
+{
+    QTest::addColumn<routersim::Firmware>("firmware");
+    QTest::addColumn<QString>("response");
+    QTest::addColumn<bool>("accepted");
+    // The maker's published example for the challenge and password below.
+    const QString example =
+        QStringLiteral("5A1722$1798a1672bca7c6463d6b245f82b53703b0f50813401b03e4045a5861e689adb");
+    const QString md5 = expected_response(QStringLiteral("44b750c0"), QStringLiteral("1example!"));
+    using routersim::Firmware;
+    QTest::newRow("8.x, PBKDF2") << Firmware::v8x << example << true;
+    QTest::newRow("7.5x, PBKDF2") << Firmware::v7_5x << example << true;
+    QTest::newRow("old refuses PBKDF2") << Firmware::old << example << false;
+    QTest::newRow("8.x, MD5") << Firmware::v8x << md5 << true;
+    QTest::newRow("old, MD5") << Firmware::old << md5 << true;
+    QTest::newRow("8.x, last digit off") << Firmware::v8x << example.chopped(1) + u'c' << false;
+    QTest::newRow("8.x, other salt") << Firmware::v8x << "5A1711" + example.mid(6) << false;
+    QTest::newRow("8.x, digest only") << Firmware::v8x << example.mid(7) << false;
+}
+
+void TestRouterSim::pbkdf2_login()
+{
+    QFETCH(routersim::Firmware, firmware);
+    QFETCH(QString, response);
+    QFETCH(bool, accepted);
+    routersim::Options options;
+    options.firmware = firmware;
+    options.password = "1example!";
+    options.pbkdf2_challenge = "2$10000$5A1711$2000$5A1722";
+    routersim::Simulator router(options, "<scenario/>");
+    router.start();
+
+    const Answer reply =
+        get(router, "/login_sid.lua?username=Username&response=" + form_encoded(response));
+    const std::string sid = first_text(reply.body, "SID");
+    QCOMPARE(sid != "0000000000000000", accepted);
+    if (accepted)
+        QCOMPARE(command(router, sid, "getdevicelistinfos").status, 200);
+}
+
+void TestRouterSim::failed_logins_block_the_login()
+{
+    routersim::Options options;
+    options.block_after_failed_logins = 2;
+    options.block_seconds = 2;
+    routersim::Simulator router(options, "<scenario/>");
+    router.start();
+    const auto block_time = [&router] {
+        return first_text(get(router, "/login_sid.lua?version=2").body, "BlockTime");
+    };
+
+    QCOMPARE(log_in(router, QStringLiteral("Username"), QStringLiteral("falsch")),
+             std::string("0000000000000000"));
+    QCOMPARE(block_time(), std::string("0"));
+    const Answer second_failure =
+        get(router, "/login_sid.lua?username=Username&response=44b750c0-0");
+    QCOMPARE(first_text(second_failure.body, "BlockTime"), std::string("2"));
+    QCOMPARE(block_time(), std::string("2"));
+
+    // Seconds left are rounded up; the right response during the block is
+    // refused and starts it anew.
+    QTest::qSleep(1200);
+    QCOMPARE(block_time(), std::string("1"));
+    QCOMPARE(log_in(router), std::string("0000000000000000"));
+    QCOMPARE(block_time(), std::string("2"));
 }
 
 void TestRouterSim::unknown_session_is_forbidden_data()

@@ -2,10 +2,11 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "devices/colored_menu.h"
+#include "login_check.h"
+#include "router/errors.h"
 #include "router/session_login.h"
 #include "router_sim.h"
 #include "settings/settings_db.h"
-#include "support/modal_helper.h"
 #include "support/test_env.h"
 #include "support/window_fixture.h"
 
@@ -19,6 +20,7 @@
 #include <QtTest>
 
 using routersim::Fault;
+using routersim::Firmware;
 using routersim::Options;
 using routersim::Simulator;
 
@@ -33,17 +35,33 @@ const char minimal_scenario[] = R"(<scenario>
 <templatelist version="1"><template identifier="tmp1" id="60001" functionbitmask="320" applymask="0"><name>Urlaub</name></template></templatelist>
 </scenario>)";
 
-// Only the first character matters: the path of each request, in order.
+// The switchcmd of each command, and the login page with its first query
+// key, in order.
 QStringList request_paths(const Simulator& sim)
 {
     QStringList paths;
     for (const std::string& target : sim.request_targets()) {
         const QString text = QString::fromStdString(target);
         const qsizetype cmd = text.indexOf(QLatin1String("switchcmd="));
-        paths.append(cmd >= 0 ? text.mid(cmd + 10).section(u'&', 0, 0)
-                              : text.section(u'?', 0, 0) + (text.contains(u'?') ? "?" : ""));
+        paths.append(cmd >= 0 ? text.mid(cmd + 10).section(u'&', 0, 0) : text.section(u'=', 0, 0));
     }
     return paths;
+}
+
+// The PBKDF2 challenge the simulator sends unless told otherwise.
+const std::string sim_pbkdf2_challenge = Options{}.pbkdf2_challenge;
+
+// The second login request as the router must see it, with the response
+// computed by the simulator's own check.
+std::string
+expected_response_target(const QString& user, const std::string& challenge, const QString& password)
+{
+    const std::string pw = password.toStdString();
+    const std::string response = challenge.starts_with("2$")
+                                     ? *routersim::expected_pbkdf2_response(challenge, pw)
+                                     : routersim::expected_response(challenge, pw);
+    return "/login_sid.lua?username=" + form_encode(user).toStdString() +
+           "&response=" + form_encode(QString::fromStdString(response)).toStdString();
 }
 
 } // namespace
@@ -60,10 +78,25 @@ private slots:
     void md5_response();
     void form_encoding_data();
     void form_encoding();
+    void pbkdf2_response_data();
+    void pbkdf2_response();
+    void pbkdf2_challenge_bounds();
+    void malformed_pbkdf2_challenge_data();
+    void malformed_pbkdf2_challenge();
+    void login_response_picks_method_data();
+    void login_response_picks_method();
+    void block_time_data();
+    void block_time();
 
     void good_login_builds_window_and_menus();
     void first_reply_with_sid_sends_one_request();
     void login_request_targets_are_exact();
+    void login_method_follows_firmware_data();
+    void login_method_follows_firmware();
+    void malformed_challenge_fails_login_data();
+    void malformed_challenge_fails_login();
+    void short_block_is_waited_out();
+    void long_block_sends_no_response();
     void refused_login_shows_box_and_leaves_menus_empty();
     void failed_login_goes_on_without_session_data();
     void failed_login_goes_on_without_session();
@@ -76,20 +109,16 @@ private slots:
 
 private:
     void start(Simulator& sim);
-
-    ModalHelper m_boxes;
+    void fail_one_login(Simulator& sim);
 };
 
 void TestStartup::init()
 {
     start_fresh();
-    m_boxes.start(QMessageBox::Ok);
 }
 
 void TestStartup::cleanup()
 {
-    m_boxes.stop();
-    QVERIFY(!QApplication::activeModalWidget());
     finish();
 }
 
@@ -144,6 +173,110 @@ void TestStartup::form_encoding()
     QCOMPARE(form_encode(value), expected);
 }
 
+void TestStartup::pbkdf2_response_data()
+{
+    QTest::addColumn<QString>("challenge");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("maker's example")
+        << "2$10000$5A1711$2000$5A1722"
+        << "1example!"
+        << "5A1722$1798a1672bca7c6463d6b245f82b53703b0f50813401b03e4045a5861e689adb";
+    for (const char* password : {"Passwort", "", "äöü-€-😀"}) {
+        const QString text = QString::fromUtf8(password);
+        QTest::addRow("router's challenge, password \"%s\"", password)
+            << QString::fromStdString(sim_pbkdf2_challenge) << text
+            << QString::fromStdString(
+                   *routersim::expected_pbkdf2_response(sim_pbkdf2_challenge, password));
+    }
+}
+
+void TestStartup::pbkdf2_response()
+{
+    QFETCH(QString, challenge);
+    QFETCH(QString, password);
+    QFETCH(QString, expected);
+    QCOMPARE(get_pbkdf2_hash(challenge, password), expected);
+    QCOMPARE(login_response(challenge, password), expected);
+}
+
+void TestStartup::pbkdf2_challenge_bounds()
+{
+    const Pbkdf2Challenge parsed = parse_pbkdf2_challenge(QStringLiteral("2$1$00$10000000$aBcD"));
+    QCOMPARE(parsed.iterations1, 1);
+    QCOMPARE(parsed.salt1, QByteArray(1, '\0'));
+    QCOMPARE(parsed.iterations2, 10000000);
+    QCOMPARE(parsed.salt2, QByteArray("\xab\xcd"));
+    QCOMPARE(parsed.salt2_text, QStringLiteral("aBcD"));
+}
+
+void TestStartup::malformed_pbkdf2_challenge_data()
+{
+    QTest::addColumn<QString>("challenge");
+    QTest::newRow("marker only") << "2$";
+    QTest::newRow("four parts") << "2$10000$5A1711$2000";
+    QTest::newRow("six parts") << "2$10000$5A1711$2000$5A1722$";
+    QTest::newRow("empty first count") << "2$$5A1711$2000$5A1722";
+    QTest::newRow("zero iterations") << "2$0$5A1711$2000$5A1722";
+    QTest::newRow("zero second iterations") << "2$10000$5A1711$00$5A1722";
+    QTest::newRow("above ten million") << "2$10000001$5A1711$2000$5A1722";
+    QTest::newRow("beyond int") << "2$10000$5A1711$99999999999$5A1722";
+    QTest::newRow("negative") << "2$-5$5A1711$2000$5A1722";
+    QTest::newRow("plus sign") << "2$+5$5A1711$2000$5A1722";
+    QTest::newRow("blank before count") << "2$ 10000$5A1711$2000$5A1722";
+    QTest::newRow("not ASCII digits") << QStringLiteral("2$١٠٠$5A1711$2000$5A1722");
+    QTest::newRow("empty first salt") << "2$10000$$2000$5A1722";
+    QTest::newRow("empty second salt") << "2$10000$5A1711$2000$";
+    QTest::newRow("odd hex") << "2$10000$5A171$2000$5A1722";
+    QTest::newRow("not hex") << "2$10000$5A1711$2000$5G1722";
+    QTest::newRow("blank in salt") << "2$10000$5A 711$2000$5A1722";
+}
+
+void TestStartup::malformed_pbkdf2_challenge()
+{
+    QFETCH(QString, challenge);
+    QVERIFY(is_pbkdf2_challenge(challenge));
+    QVERIFY_THROWS_EXCEPTION(ReplyError, parse_pbkdf2_challenge(challenge));
+    QVERIFY_THROWS_EXCEPTION(ReplyError, login_response(challenge, QStringLiteral("x")));
+}
+
+void TestStartup::login_response_picks_method_data()
+{
+    QTest::addColumn<QString>("challenge");
+    QTest::newRow("router's MD5 challenge") << "44b750c0";
+    QTest::newRow("starts with 2") << "2a4b750c";
+    QTest::newRow("dollar later") << "12$10000$5A1711$2000$5A1722";
+    QTest::newRow("empty") << "";
+}
+
+void TestStartup::login_response_picks_method()
+{
+    QFETCH(QString, challenge);
+    const QString password = QStringLiteral("pass€");
+    QCOMPARE(login_response(challenge, password), get_md5_hash(challenge, password));
+}
+
+void TestStartup::block_time_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("seconds");
+    QTest::newRow("missing") << QString() << qint64(0);
+    QTest::newRow("zero") << "0" << qint64(0);
+    QTest::newRow("three") << "3" << qint64(3);
+    QTest::newRow("blanks around") << " 60\n" << qint64(60);
+    QTest::newRow("a day") << "86400" << qint64(86400);
+    QTest::newRow("negative") << "-4" << qint64(0);
+    QTest::newRow("fraction") << "2.5" << qint64(0);
+    QTest::newRow("word") << "lange" << qint64(0);
+}
+
+void TestStartup::block_time()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, seconds);
+    QCOMPARE(login_block_seconds(text), seconds);
+}
+
 void TestStartup::good_login_builds_window_and_menus()
 {
     Simulator sim(Options{}, minimal_scenario);
@@ -154,8 +287,8 @@ void TestStartup::good_login_builds_window_and_menus()
     QVERIFY(m_state.sid != no_session_id);
     QCOMPARE(m_state.sid.size(), 16);
     QCOMPARE(request_paths(sim),
-             QStringList({"/login_sid.lua",
-                          "/login_sid.lua?",
+             QStringList({"/login_sid.lua?version",
+                          "/login_sid.lua?username",
                           "getdevicelistinfos",
                           "getdeviceinfos",
                           "gettemplatelistinfos"}));
@@ -209,8 +342,8 @@ void TestStartup::first_reply_with_sid_sends_one_request()
     sim.start();
     start(sim);
     QVERIFY(m_state.sid != no_session_id);
-    QCOMPARE(sim.request_targets().front(), std::string("/login_sid.lua"));
-    QCOMPARE(request_paths(sim).count(QStringLiteral("/login_sid.lua?")), 0);
+    QCOMPARE(sim.request_targets().front(), std::string("/login_sid.lua?version=2"));
+    QCOMPARE(request_paths(sim).filter(QStringLiteral("/login_sid.lua")).size(), 1);
     QVERIFY(m_boxes.seen().isEmpty());
 }
 
@@ -230,10 +363,144 @@ void TestStartup::login_request_targets_are_exact()
     QVERIFY(m_state.sid != no_session_id);
     const std::vector<std::string> targets = sim.request_targets();
     QCOMPARE(targets.size(), size_t(2));
-    QCOMPARE(targets[0], std::string("/login_sid.lua"));
+    QCOMPARE(targets[0], std::string("/login_sid.lua?version=2"));
+    // Step 2 names no version: the router tells the methods apart by the response.
+    QVERIFY(targets[1].starts_with(
+        "/login_sid.lua?username=Anna+M%26%2B%C3%BC&response=b9c232dea345233f5a893b2284931ac8%24"));
     QCOMPARE(targets[1],
-             std::string("/login_sid.lua?username=Anna+M%26%2B%C3%BC&response=") +
-                 get_md5_hash(QStringLiteral("44b750c0"), m_state.fritz_pw).toStdString());
+             expected_response_target(m_state.username, sim_pbkdf2_challenge, m_state.fritz_pw));
+    QVERIFY(m_boxes.seen().isEmpty());
+}
+
+void TestStartup::login_method_follows_firmware_data()
+{
+    QTest::addColumn<Firmware>("firmware");
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<bool>("pbkdf2");
+    // A scenario's firmware wins over the options'.
+    QTest::newRow("old, from the scenario: MD5")
+        << Firmware::v8x << "<scenario firmware=\"old\"/>" << false;
+    QTest::newRow("7.5x, from the options: PBKDF2") << Firmware::v7_5x << "<scenario/>" << true;
+    QTest::newRow("8.x, from the scenario: PBKDF2")
+        << Firmware::old << "<scenario firmware=\"8.x\"/>" << true;
+}
+
+void TestStartup::login_method_follows_firmware()
+{
+    QFETCH(Firmware, firmware);
+    QFETCH(QString, scenario);
+    QFETCH(bool, pbkdf2);
+    Options options;
+    options.firmware = firmware;
+    Simulator sim(options, scenario.toStdString());
+    sim.start();
+    start(sim);
+
+    QVERIFY(m_state.sid != no_session_id);
+    QVERIFY(m_boxes.seen().isEmpty());
+    const std::vector<std::string> targets = sim.request_targets();
+    QVERIFY(targets.size() >= 2);
+    QCOMPARE(targets[0], std::string("/login_sid.lua?version=2"));
+    const std::string challenge = pbkdf2 ? sim_pbkdf2_challenge : options.challenge;
+    QCOMPARE(targets[1],
+             expected_response_target(
+                 QStringLiteral("Username"), challenge, QStringLiteral("Passwort")));
+}
+
+void TestStartup::malformed_challenge_fails_login_data()
+{
+    QTest::addColumn<std::string>("challenge");
+    QTest::newRow("zero iterations") << std::string("2$0$5A1711$2000$5A1722");
+    QTest::newRow("huge iterations") << std::string("2$4000000000$5A1711$2000$5A1722");
+    QTest::newRow("bad hex") << std::string("2$10000$5A1711$2000$XY");
+    QTest::newRow("missing parts") << std::string("2$10000$5A1711");
+}
+
+void TestStartup::malformed_challenge_fails_login()
+{
+    QFETCH(std::string, challenge);
+    Options options;
+    options.pbkdf2_challenge = challenge;
+    Simulator sim(options, minimal_scenario);
+    sim.start();
+    m_boxes.answer_next(QMessageBox::Ok);
+    QElapsedTimer clock;
+    clock.start();
+    start(sim);
+
+    QVERIFY(clock.elapsed() < 5000);
+    QCOMPARE(m_state.sid, no_session_id);
+    QCOMPARE(request_paths(sim), QStringList({"/login_sid.lua?version"}));
+    QCOMPARE(m_boxes.seen().size(), 1);
+    QCOMPARE(m_boxes.seen()[0].text, router_unreachable_text);
+    QVERIFY(text_of(m_err).contains(
+        QLatin1String("router login failed: login reply has a malformed PBKDF2 challenge")));
+    QCOMPARE(line_count(m_err), 1);
+    QVERIFY(m_state.dect200menu->actions().isEmpty());
+}
+
+// One wrong response, so that the simulator's next replies carry its BlockTime.
+void TestStartup::fail_one_login(Simulator& sim)
+{
+    use_test_router(m_state, sim.base_url(), m_out, m_err);
+    m_state.username = QStringLiteral("Username");
+    m_state.fritz_pw = QStringLiteral("falsch");
+    QCOMPARE(request_session_id(m_state), no_session_id);
+    sim.clear_requests();
+}
+
+void TestStartup::short_block_is_waited_out()
+{
+    Options options;
+    options.firmware = Firmware::v8x;
+    options.block_after_failed_logins = 1;
+    options.block_seconds = 3;
+    Simulator sim(options, minimal_scenario);
+    sim.start();
+    fail_one_login(sim);
+    m_state.fritz_pw = QStringLiteral("Passwort");
+    create_main_window(m_state);
+
+    QElapsedTimer clock;
+    clock.start();
+    get_session_id(m_state);
+
+    QVERIFY2(clock.elapsed() >= 2900, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 4500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(m_state.sid != no_session_id);
+    QCOMPARE(request_paths(sim),
+             QStringList({"/login_sid.lua?version", "/login_sid.lua?username"}));
+    QVERIFY(m_boxes.seen().isEmpty());
+    QCOMPARE(m_err.str(), std::string());
+}
+
+void TestStartup::long_block_sends_no_response()
+{
+    Options options;
+    options.firmware = Firmware::v8x;
+    options.block_after_failed_logins = 1;
+    options.block_seconds = 60;
+    Simulator sim(options, minimal_scenario);
+    sim.start();
+    fail_one_login(sim);
+    m_state.fritz_pw = QStringLiteral("Passwort");
+    m_boxes.answer_next(QMessageBox::Ok);
+    create_main_window(m_state);
+
+    QElapsedTimer clock;
+    clock.start();
+    get_session_id(m_state);
+
+    QVERIFY(clock.elapsed() < 1000);
+    QCOMPARE(m_state.sid, no_session_id);
+    QCOMPARE(request_paths(sim), QStringList({"/login_sid.lua?version"}));
+    QCOMPARE(m_out.str(), std::string("Error getting SID\n"));
+    QCOMPARE(text_of(m_err),
+             QStringLiteral("router blocks logins for 60 s; no login response sent\n"));
+    QCOMPARE(m_boxes.seen().size(), 1);
+    QCOMPARE(m_boxes.seen()[0].title, QStringLiteral("Info"));
+    QCOMPARE(m_boxes.seen()[0].text, login_refused_text);
+    QCOMPARE(m_boxes.seen()[0].icon, QMessageBox::Information);
 }
 
 void TestStartup::refused_login_shows_box_and_leaves_menus_empty()
@@ -242,15 +509,20 @@ void TestStartup::refused_login_shows_box_and_leaves_menus_empty()
     options.password = "anders";
     Simulator sim(options, minimal_scenario);
     sim.start();
+    m_boxes.answer_next(QMessageBox::Ok);
     start(sim);
 
     QCOMPARE(m_state.sid, no_session_id);
     QCOMPARE(m_boxes.seen().size(), 1);
-    QCOMPARE(m_boxes.seen()[0].title, QStringLiteral("Info"));
-    QCOMPARE(m_boxes.seen()[0].text, login_refused_text);
-    QCOMPARE(m_boxes.seen()[0].icon, QMessageBox::Information);
+    const BoxAnswers::SeenBox& box = m_boxes.seen().constFirst();
+    QCOMPARE(box.title, QStringLiteral("Info"));
+    QCOMPARE(box.text, login_refused_text);
+    QCOMPARE(box.icon, QMessageBox::Information);
+    QCOMPARE(box.text_format, Qt::PlainText);
+    QCOMPARE(box.button_texts, QStringList({"OK"}));
     QVERIFY(m_out.str().find("Error getting SID\n") != std::string::npos);
-    QCOMPARE(request_paths(sim), QStringList({"/login_sid.lua", "/login_sid.lua?"}));
+    QCOMPARE(request_paths(sim),
+             QStringList({"/login_sid.lua?version", "/login_sid.lua?username"}));
     for (QMenu* menu : m_state.devicemenu->findChildren<QMenu*>())
         QVERIFY(menu->actions().isEmpty());
     QVERIFY(m_state.templatemenu->actions().isEmpty());
@@ -275,6 +547,7 @@ void TestStartup::failed_login_goes_on_without_session()
     Simulator sim(Options{}, minimal_scenario);
     sim.set_fault("login", fault);
     sim.start();
+    m_boxes.answer_next(QMessageBox::Ok);
     start(sim);
 
     QCOMPARE(m_state.sid, no_session_id);
@@ -292,6 +565,7 @@ void TestStartup::silent_router_does_not_hang_startup()
     Simulator sim(Options{}, minimal_scenario);
     sim.set_fault("login", Fault{200, "", true, false});
     sim.start();
+    m_boxes.answer_next(QMessageBox::Ok);
     QElapsedTimer clock;
     clock.start();
     start(sim);
@@ -304,9 +578,8 @@ void TestStartup::silent_router_does_not_hang_startup()
     // Nobody listening at all.
     const std::string closed_url = sim.base_url();
     sim.stop();
-    delete m_state.app;
-    m_state = AppState();
-    m_boxes.start(QMessageBox::Ok);
+    renew_state();
+    m_boxes.answer_next(QMessageBox::Ok);
     use_test_router(m_state, closed_url, m_out, m_err);
     run_startup(m_state);
     QCOMPARE(m_state.sid, no_session_id);
@@ -318,6 +591,7 @@ void TestStartup::unusable_database_still_brings_up_window()
     QVERIFY(QDir().mkdir(QStringLiteral("Kivaro.db")));
     Simulator sim(Options{}, minimal_scenario);
     sim.start();
+    m_boxes.answer_next(QMessageBox::Ok);
     start(sim);
 
     QVERIFY(m_err.str().find("settings database failed") != std::string::npos);
@@ -341,8 +615,9 @@ void TestStartup::password_never_written()
     failing.start();
 
     for (Simulator* sim : {&good, &refusing, &failing}) {
-        delete m_state.app;
-        m_state = AppState();
+        renew_state();
+        if (sim == &refusing)
+            m_boxes.answer_next(QMessageBox::Ok);
         use_test_router(m_state, sim->base_url(), m_out, m_err);
         database_exist(m_state);
         database_loginsave(m_state, QStringLiteral("Username"), known_password);
@@ -356,8 +631,9 @@ void TestStartup::password_never_written()
     QVERIFY(damaged.open(QIODevice::WriteOnly));
     damaged.write(known_password.toUtf8());
     damaged.close();
-    delete m_state.app;
-    m_state = AppState();
+    renew_state();
+    // The rebuilt database holds the seed login, which this router refuses.
+    m_boxes.answer_next(QMessageBox::Ok);
     start(good);
 
     const std::string streams = m_out.str() + m_err.str();

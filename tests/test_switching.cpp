@@ -3,7 +3,6 @@
 #include "app/startup.h"
 #include "devices/colored_menu.h"
 #include "router_sim.h"
-#include "support/modal_helper.h"
 #include "support/test_env.h"
 #include "support/window_fixture.h"
 
@@ -85,20 +84,15 @@ private:
     void start(Simulator& sim);
     QAction* device_entry(QMenu* menu, const QString& name);
     void switch_device(QMenu* menu, const QString& name);
-
-    ModalHelper m_boxes;
 };
 
 void TestSwitching::init()
 {
     start_fresh();
-    m_boxes.start(QMessageBox::Ok);
 }
 
 void TestSwitching::cleanup()
 {
-    m_boxes.stop();
-    QVERIFY(m_boxes.seen().isEmpty());
     finish();
 }
 
@@ -378,7 +372,7 @@ void TestSwitching::session_expiring_between_commands_is_renewed()
     const QStringList sent = request_targets(sim);
     QCOMPARE(sent.size(), 5);
     QCOMPARE(sent[0], toggle + old_sid);
-    QCOMPARE(sent[1], QStringLiteral("/login_sid.lua"));
+    QCOMPARE(sent[1], QStringLiteral("/login_sid.lua?version=2"));
     QVERIFY(sent[2].startsWith(QLatin1String("/login_sid.lua?username=Username&response=")));
     QVERIFY(m_state.sid != old_sid);
     QCOMPARE(sent[3], toggle + m_state.sid);

@@ -67,11 +67,19 @@ PanelStandIn show_panel_stand_in(AppState& state)
 void WindowFixture::start_fresh()
 {
     m_dir = std::make_unique<ScopedWorkDir>();
-    m_state = AppState();
     m_out.str({});
     m_err.str({});
+    m_boxes.reset();
+    renew_state();
+}
+
+void WindowFixture::renew_state()
+{
+    delete m_state.app;
+    m_state = AppState();
     m_state.out = &m_out;
     m_state.err = &m_err;
+    m_boxes.install(m_state);
 }
 
 void WindowFixture::start_logged_in(const std::string& scenario)
@@ -91,4 +99,6 @@ void WindowFixture::finish()
     m_state.app = nullptr;
     m_sim.reset();
     m_dir.reset();
+    const QStringList problems = m_boxes.problems();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_state.h"
+#include "box_answers.h"
 #include "router_sim.h"
 #include "test_env.h"
 
@@ -43,17 +44,22 @@ struct PanelStandIn
 PanelStandIn show_panel_stand_in(AppState& state);
 
 // What each test function of the program starts from: a fresh work
-// directory and a fresh state whose output goes to m_out and m_err.
+// directory and a fresh state whose output goes to m_out and m_err and
+// whose boxes m_boxes answers.
 class WindowFixture : public QObject
 {
     Q_OBJECT
 
 protected:
     void start_fresh();
+    // Deletes the window and starts over with a fresh state, in the same
+    // work directory; the output streams keep what they hold.
+    void renew_state();
     // As start_fresh, with m_sim serving `scenario`, the window shown and the
     // state logged in.
     void start_logged_in(const std::string& scenario);
-    // Deletes the window, stops the simulator and gives up the work directory.
+    // Deletes the window, stops the simulator and gives up the work
+    // directory; fails when a box came unexpected or an answer went unused.
     void finish();
 
     std::unique_ptr<ScopedWorkDir> m_dir;
@@ -61,4 +67,5 @@ protected:
     AppState m_state;
     std::ostringstream m_out;
     std::ostringstream m_err;
+    BoxAnswers m_boxes;
 };

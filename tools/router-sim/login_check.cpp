@@ -1,6 +1,10 @@
 #include "login_check.h"
 
+#include <algorithm>
+#include <cctype>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <vector>
 
 namespace routersim {
 namespace {
@@ -69,6 +73,70 @@ std::string md5_hex(const std::string& bytes)
     return hex;
 }
 
+// The '$'-separated parts of a text, empty ones included.
+std::vector<std::string> split_at_dollar(const std::string& text)
+{
+    std::vector<std::string> parts;
+    std::size_t begin = 0;
+    for (std::size_t end = text.find('$'); end != std::string::npos; end = text.find('$', begin)) {
+        parts.push_back(text.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    parts.push_back(text.substr(begin));
+    return parts;
+}
+
+std::optional<int> iteration_count(const std::string& text)
+{
+    if (text.empty() || text.size() > 8 ||
+        !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); })) {
+        return std::nullopt;
+    }
+    const int count = std::stoi(text);
+    return count > 0 ? std::optional<int>(count) : std::nullopt;
+}
+
+std::optional<std::vector<unsigned char>> hex_bytes(const std::string& hex)
+{
+    std::vector<unsigned char> bytes(hex.size() / 2);
+    std::size_t length = 0;
+    if (hex.empty() ||
+        OPENSSL_hexstr2buf_ex(bytes.data(), bytes.size(), &length, hex.c_str(), '\0') != 1) {
+        return std::nullopt;
+    }
+    bytes.resize(length);
+    return bytes;
+}
+
+std::vector<unsigned char> pbkdf2_sha256(const void* secret,
+                                         std::size_t secret_size,
+                                         const std::vector<unsigned char>& salt,
+                                         int iterations)
+{
+    std::vector<unsigned char> key(32);
+    PKCS5_PBKDF2_HMAC(static_cast<const char*>(secret),
+                      static_cast<int>(secret_size),
+                      salt.data(),
+                      static_cast<int>(salt.size()),
+                      iterations,
+                      EVP_sha256(),
+                      static_cast<int>(key.size()),
+                      key.data());
+    return key;
+}
+
+std::string lower_hex(const std::vector<unsigned char>& bytes)
+{
+    std::string hex(bytes.size() * 2 + 1, '\0');
+    std::size_t length = 0;
+    OPENSSL_buf2hexstr_ex(hex.data(), hex.size(), &length, bytes.data(), bytes.size(), '\0');
+    hex.resize(bytes.size() * 2);
+    std::transform(hex.begin(), hex.end(), hex.begin(), [](unsigned char c) {
+        return static_cast<char>(std::tolower(c));
+    });
+    return hex;
+}
+
 } // namespace
 
 std::string utf16le(const std::string& utf8)
@@ -91,6 +159,26 @@ std::string utf16le(const std::string& utf8)
 std::string expected_response(const std::string& challenge, const std::string& password)
 {
     return challenge + "-" + md5_hex(utf16le(challenge + "-" + password));
+}
+
+std::optional<std::string> expected_pbkdf2_response(const std::string& challenge,
+                                                    const std::string& password)
+{
+    const std::vector<std::string> parts = split_at_dollar(challenge);
+    if (parts.size() != 5 || parts[0] != "2") {
+        return std::nullopt;
+    }
+    const std::optional<int> iterations1 = iteration_count(parts[1]);
+    const std::optional<int> iterations2 = iteration_count(parts[3]);
+    const auto salt1 = hex_bytes(parts[2]);
+    const auto salt2 = hex_bytes(parts[4]);
+    if (!iterations1 || !iterations2 || !salt1 || !salt2) {
+        return std::nullopt;
+    }
+    const std::vector<unsigned char> first =
+        pbkdf2_sha256(password.data(), password.size(), *salt1, *iterations1);
+    return parts[4] + "$" +
+           lower_hex(pbkdf2_sha256(first.data(), first.size(), *salt2, *iterations2));
 }
 
 } // namespace routersim

@@ -24,7 +24,8 @@ void request_stop(int)
 
 constexpr const char* usage =
     "usage: kivaro-router-sim (--scenario FILE | --generate N) [--port P]\n"
-    "       [--user U] [--password P] [--challenge C] [--sid-on-first-reply]\n"
+    "       [--user U] [--password P] [--challenge C] [--pbkdf2-challenge C]\n"
+    "       [--sid-on-first-reply] [--block-after-failed-logins N] [--block-seconds S]\n"
     "       [--delay-ms N] [--expire-after-requests N] [--expire-after-seconds S]\n"
     "       [--txbusy-ms N]\n"
     "       [--port-file PATH] [--exit-after-seconds S] [--verbose]\n"
@@ -85,6 +86,12 @@ Arguments parse_arguments(int argc, char** argv)
             arguments.options.password = value;
         } else if (flag == "--challenge") {
             arguments.options.challenge = value;
+        } else if (flag == "--pbkdf2-challenge") {
+            arguments.options.pbkdf2_challenge = value;
+        } else if (flag == "--block-after-failed-logins") {
+            arguments.options.block_after_failed_logins = to_number(flag, value);
+        } else if (flag == "--block-seconds") {
+            arguments.options.block_seconds = to_number(flag, value);
         } else if (flag == "--delay-ms") {
             arguments.options.delay_ms = to_number(flag, value);
         } else if (flag == "--expire-after-requests") {

@@ -51,12 +51,12 @@ std::string read_text_file(const std::string& path)
     return content.str();
 }
 
-Reply session_info(const std::string& sid, const std::string& challenge)
+Reply session_info(const std::string& sid, const std::string& challenge, long long block_time)
 {
     return Reply{200,
                  "<?xml version=\"1.0\" encoding=\"utf-8\"?><SessionInfo><SID>" + sid +
-                     "</SID><Challenge>" + challenge +
-                     "</Challenge><BlockTime>0</BlockTime><Rights></Rights></SessionInfo>",
+                     "</SID><Challenge>" + challenge + "</Challenge><BlockTime>" +
+                     std::to_string(block_time) + "</BlockTime><Rights></Rights></SessionInfo>",
                  "text/xml; charset=utf-8"};
 }
 
@@ -169,6 +169,10 @@ private:
     bool wait_unless_stopped(Clock::duration duration);
     Reply answer(const std::string& page, std::string_view query);
     Reply login(const Params& params);
+    std::string challenge_for(const Params& params) const;
+    bool response_valid(const Params& params) const;
+    long long block_time_left(Clock::time_point now) const;
+    void count_failed_login(Clock::time_point now);
     Reply command(const Params& params);
     std::string new_sid();
 
@@ -178,6 +182,10 @@ private:
     Options m_options;
     Household m_household;
     std::map<std::string, Session> m_sessions;
+    // Worked out once per change of options: PBKDF2 takes milliseconds.
+    std::optional<std::string> m_pbkdf2_response;
+    int m_failed_logins = 0;
+    Clock::time_point m_blocked_until;
     std::map<std::string, FaultRule> m_faults;
     std::vector<std::string> m_targets;
     std::function<void(const std::string&)> m_listener;
@@ -251,6 +259,7 @@ void Simulator::Impl::apply_options(const Options& options)
     }
     m_household.set_device_behaviour(m_options.firmware,
                                      std::chrono::milliseconds(m_options.txbusy_ms));
+    m_pbkdf2_response = expected_pbkdf2_response(m_options.pbkdf2_challenge, m_options.password);
 }
 
 void Simulator::Impl::handle(const httplib::Request& req, httplib::Response& res)
@@ -330,14 +339,62 @@ Reply Simulator::Impl::answer(const std::string& page, std::string_view query)
 
 Reply Simulator::Impl::login(const Params& params)
 {
+    const Clock::time_point now = Clock::now();
+    const std::string challenge = challenge_for(params);
     if (!params.contains("response")) {
-        return session_info(m_options.sid_on_first_reply ? new_sid() : no_session,
-                            m_options.challenge);
+        return session_info(
+            m_options.sid_on_first_reply ? new_sid() : no_session, challenge, block_time_left(now));
     }
-    const bool valid =
-        param(params, "username") == m_options.user &&
-        param(params, "response") == expected_response(m_options.challenge, m_options.password);
-    return session_info(valid ? new_sid() : no_session, m_options.challenge);
+    if (block_time_left(now) > 0) {
+        m_blocked_until = now + std::chrono::seconds(m_options.block_seconds);
+        return session_info(no_session, challenge, block_time_left(now));
+    }
+    if (response_valid(params)) {
+        m_failed_logins = 0;
+        return session_info(new_sid(), challenge, 0);
+    }
+    count_failed_login(now);
+    return session_info(no_session, challenge, block_time_left(now));
+}
+
+// Routers before 7.24 do not know the version parameter.
+std::string Simulator::Impl::challenge_for(const Params& params) const
+{
+    const bool pbkdf2 = param(params, "version") == "2" && m_options.firmware != Firmware::old;
+    return pbkdf2 ? m_options.pbkdf2_challenge : m_options.challenge;
+}
+
+// The router tells the methods apart by the response's form, whatever the
+// version parameter of this request says.
+bool Simulator::Impl::response_valid(const Params& params) const
+{
+    if (param(params, "username") != m_options.user) {
+        return false;
+    }
+    const std::string response = param(params, "response");
+    if (m_options.firmware != Firmware::old && response == m_pbkdf2_response) {
+        return true;
+    }
+    return response == expected_response(m_options.challenge, m_options.password);
+}
+
+// Whole seconds, rounded up, so that a client that waits them out is in time.
+long long Simulator::Impl::block_time_left(Clock::time_point now) const
+{
+    if (now >= m_blocked_until) {
+        return 0;
+    }
+    const auto left = std::chrono::ceil<std::chrono::seconds>(m_blocked_until - now);
+    return left.count();
+}
+
+void Simulator::Impl::count_failed_login(Clock::time_point now)
+{
+    const int limit = m_options.block_after_failed_logins;
+    if (limit > 0 && ++m_failed_logins >= limit) {
+        m_failed_logins = 0;
+        m_blocked_until = now + std::chrono::seconds(m_options.block_seconds);
+    }
 }
 
 Reply Simulator::Impl::command(const Params& params)

@@ -1,7 +1,7 @@
 #pragma once
 
-// A simulated home router on 127.0.0.1: the login page with its MD5
-// challenge-response check and the smart-home command page, serving a
+// A simulated home router on 127.0.0.1: the login page with its MD5 and
+// PBKDF2 challenge-response checks and the smart-home command page, serving a
 // household read from a scenario file. Tests run it in-process; the
 // kivaro-router-sim program runs it for the demo and the benchmark.
 
@@ -19,12 +19,20 @@ struct Options
     std::string user = "Username";
     std::string password = "Passwort";
     std::string challenge = "44b750c0";
+    // Sent for login_sid.lua?version=2 unless the firmware is old.
+    std::string pbkdf2_challenge =
+        "2$10000$a64b986b521fcbc44d7a9f0adad34b14$1000$b9c232dea345233f5a893b2284931ac8";
     bool sid_on_first_reply = false;     // the first login reply already carries a valid SID
     int delay_ms = 0;                    // waited before every reply
     int expire_after_requests = 0;       // 0 = never; a session dies after this many commands
     int expire_after_seconds = 0;        // 0 = never; a session idle this long dies
     Firmware firmware = Firmware::v7_5x; // a scenario that names its firmware wins
     int txbusy_ms = 0;                   // 8.x: a switched device stays busy this long; 0 = never
+    // 0 = never; after this many failed login responses in a row the login
+    // page reports a BlockTime and refuses every response until it has
+    // passed; a response sent meanwhile starts the block anew.
+    int block_after_failed_logins = 0;
+    int block_seconds = 10;
 };
 
 // Replaces the normal reply. `cut_off` announces the whole body (the fault's
