@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QTranslator>
 
 void install_german_translations(QApplication& application)
@@ -32,22 +33,31 @@ void read_stored_login(AppState& state)
     database_login(state);
 }
 
+void show_settings_unreadable(AppState& state)
+{
+    QMessageBox::information(state.app, QStringLiteral("Info"), settings_unreadable_text);
+}
+
 } // namespace
 
 void run_startup(AppState& state)
 {
     create_main_window(state);
     set_window_icon(state);
-    run_guarded(state, QStringLiteral("settings database"), [&state] {
-        try {
-            read_stored_login(state);
-        } catch (...) {
-            state.username.clear();
-            state.fritz_pw.clear();
-            throw;
-        }
+    bool login_read = false;
+    run_guarded(state, QStringLiteral("settings database"), [&state, &login_read] {
+        read_stored_login(state);
+        login_read = true;
     });
-    get_session_id(state);
+    // Without the stored login the router would count a failed one (and may
+    // block the next tries), so there is no login this run.
+    if (login_read) {
+        get_session_id(state);
+    } else {
+        state.username.clear();
+        state.fritz_pw.clear();
+        show_settings_unreadable(state);
+    }
     create_menubar(state);
     run_guarded(state, QStringLiteral("device list"), [&state] { devlist(state); });
     create_templatemenu(state);
