@@ -186,6 +186,7 @@ private slots:
     void unreadable_password_data();
     void unreadable_password();
     void missing_login_row();
+    void missing_login_row_that_cannot_be_made();
     void failed_save_stores_nothing_data();
     void failed_save_stores_nothing();
     void locked_database_is_not_rebuilt();
@@ -503,7 +504,36 @@ void TestSettings::missing_login_row()
     QCOMPARE(state.fritz_pw, QString());
     QCOMPARE(text_of(m_err).count(u'\n'), 1);
 
+    // Saving creates the row as a fresh database has it, with the login.
     database_loginsave(state, QStringLiteral("neu"), QStringLiteral("neu-pw"));
+    const QList<QStringList> rows = RawDatabase().rows("SELECT * FROM tabel1");
+    QCOMPARE(rows.size(), 1);
+    QStringList expected = seed_row();
+    expected[1] = QStringLiteral("neu");
+    expected[2] = rows.at(0).at(2);
+    QCOMPARE(rows.at(0), expected);
+    QVERIFY(expected[2].startsWith(protected_password_marker));
+
+    AppState& next_start = fresh_state();
+    database_login(next_start);
+    QCOMPARE(next_start.username, QStringLiteral("neu"));
+    QCOMPARE(next_start.fritz_pw, QStringLiteral("neu-pw"));
+}
+
+// A tabel1 that passes the probe but has too few columns for the row: the
+// save fails as a whole and stores nothing.
+void TestSettings::missing_login_row_that_cannot_be_made()
+{
+    {
+        RawDatabase raw;
+        raw.exec(QStringLiteral("CREATE TABLE tabel1 (ID INT PRIMARY KEY NOT NULL, data1 TEXT NOT "
+                                "NULL, data2 TEXT NOT NULL, data3 TEXT NOT NULL, data4 TEXT NOT "
+                                "NULL, data5 TEXT NOT NULL)"));
+    }
+    database_ok(*m_state);
+    QVERIFY_THROWS_EXCEPTION(
+        DatabaseError,
+        database_loginsave(*m_state, QStringLiteral("neu"), QStringLiteral("neu-pw")));
     QCOMPARE(RawDatabase().rows("SELECT COUNT(*) FROM tabel1"), QList<QStringList>{{"0"}});
 }
 
