@@ -260,7 +260,9 @@ void database_login(AppState& state)
 // A tabel1 without row 1 gets it as a fresh database has it, then the login.
 void database_loginsave(AppState& state, const QString& username, const QString& password)
 {
-    const QString protected_password = protect_password(password);
+    // An empty password has nothing to protect; it is stored as the empty text.
+    const QString protected_password =
+        password.isEmpty() ? QStringLiteral("") : protect_password(password);
     const QString update = QStringLiteral("UPDATE tabel1 SET data1 = ?, data2 = ? WHERE ID = 1");
     const QVariantList login{non_null(username), protected_password};
     const QString what = QStringLiteral("cannot store the login");

@@ -394,9 +394,13 @@ void TestSettings::login_round_trip()
         RawDatabase raw;
         const QStringList stored = raw.rows("SELECT data1, data2 FROM tabel1 WHERE ID = 1").at(0);
         QCOMPARE(stored.at(0), username);
-        QVERIFY(stored.at(1).startsWith(protected_password_marker));
-        if (!password.isEmpty())
+        // An empty password is stored as an empty text; there is nothing to protect.
+        if (password.isEmpty()) {
+            QCOMPARE(stored.at(1), QString());
+        } else {
+            QVERIFY(stored.at(1).startsWith(protected_password_marker));
             QVERIFY(!stored.at(1).contains(password));
+        }
     }
 
     AppState& state = fresh_state();
