@@ -245,7 +245,8 @@ void database_login(AppState& state)
         return;
     }
     state.username = login->username;
-    const std::optional<QString> password = unprotect_password(login->password);
+    const std::optional<QString> password = unprotect_password(
+        login->password, [&state](const QString& line) { write_err(state, line); });
     if (!password) {
         state.fritz_pw = QString();
         write_err(state,
@@ -262,7 +263,9 @@ void database_loginsave(AppState& state, const QString& username, const QString&
 {
     // An empty password has nothing to protect; it is stored as the empty text.
     const QString protected_password =
-        password.isEmpty() ? QStringLiteral("") : protect_password(password);
+        password.isEmpty()
+            ? QStringLiteral("")
+            : protect_password(password, [&state](const QString& line) { write_err(state, line); });
     const QString update = QStringLiteral("UPDATE tabel1 SET data1 = ?, data2 = ? WHERE ID = 1");
     const QVariantList login{non_null(username), protected_password};
     const QString what = QStringLiteral("cannot store the login");
