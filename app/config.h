@@ -15,8 +15,10 @@ struct Config
     QString password_placeholder;
     // Extra CA bundle for the update feed, used by tests with a throw-away CA.
     QString feed_ca_file;
-    // A request fails when nothing has arrived for this long.
+    // A request fails when nothing has arrived for this long, or when it
+    // has taken the total time.
     int inactivity_timeout_seconds = 20;
+    int total_timeout_seconds = 120;
     int connect_timeout_seconds = 10;
 };
 
