@@ -79,6 +79,7 @@ private slots:
     void applying_leaves_work_area();
     void refused_apply_keeps_status_line_data();
     void refused_apply_keeps_status_line();
+    void control_characters_show_as_spaces();
 
 private:
     void fill_menu();
@@ -292,6 +293,25 @@ void TestTemplates::refused_apply_keeps_status_line()
     QVERIFY2(err().contains(diagnostic), qPrintable(err()));
     QVERIFY(m_sim->applied_templates().empty());
     verify_panel_untouched();
+}
+
+// A tab in a label would open a shortcut column; the template keeps its name.
+void TestTemplates::control_characters_show_as_spaces()
+{
+    m_sim->set_fault("gettemplatelistinfos",
+                     Fault{200,
+                           "<templatelist><template identifier=\"a\"><name>Abend\tWarm&#10;&amp;"
+                           "</name></template></templatelist>"});
+    m_sim->set_fault("applytemplate", Fault{200, ""});
+    fill_menu();
+    QCOMPARE(m_state.templatemenu->actions().size(), 1);
+    const QAction* entry = m_state.templatemenu->actions().at(0);
+    QCOMPARE(entry->text(), QStringLiteral("Abend Warm &&"));
+    QCOMPARE(plain_label(entry), QStringLiteral("Abend\tWarm\n&"));
+
+    trigger_entry(0);
+    QCOMPARE(request_targets(*m_sim), QStringList{target(QStringLiteral("a"))});
+    QCOMPARE(m_state.status_info_label->text(), QStringLiteral("Abend\tWarm\n& ausgeführt"));
 }
 
 QTEST_MAIN(TestTemplates)
