@@ -174,6 +174,19 @@ void TestTemplates::menu_entries_data()
         << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><templatelist><template "
                       "identifier=\"a\"><name>W\xe4rme</name></template></templatelist>")
         << QStringList{QStringLiteral("Wärme")} << false;
+    QTest::newRow("encoding the parser does not know")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?><templatelist><template "
+                      "identifier=\"a\"><name>5 \xa4 W\xe4rme</name></template></templatelist>")
+        << QStringList{QStringLiteral("5 € Wärme")} << false;
+    QTest::newRow("windows-1252, single quotes")
+        << QByteArray("<?xml version='1.0' encoding='windows-1252'?><templatelist><template "
+                      "identifier=\"a\"><name>\x80 \x84"
+                      "Abend\x93</name></template></templatelist>")
+        << QStringList{QStringLiteral("€ „Abend“")} << false;
+    QTest::newRow("unknown encoding fails")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"x-kivaro-unbekannt\"?><templatelist>"
+                      "<template identifier=\"a\"><name>Abend</name></template></templatelist>")
+        << QStringList() << true;
     QTest::newRow("UTF-8 without declaration")
         << QStringLiteral("<templatelist><template identifier=\"a\"><name>Küche</name>"
                           "</template></templatelist>")
