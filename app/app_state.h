@@ -2,6 +2,7 @@
 
 #include "app/config.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -49,4 +50,6 @@ struct AppState
     QString username;
     QString fritz_pw;
     QString sid = no_session_id;
+    // Started when a new login did not cure a 403 (router_commands).
+    QElapsedTimer renewal_refused;
 };

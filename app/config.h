@@ -20,6 +20,9 @@ struct Config
     int inactivity_timeout_seconds = 20;
     int total_timeout_seconds = 120;
     int connect_timeout_seconds = 10;
+    // After a new login that did not cure a 403, commands get no new login
+    // for this long.
+    int renewal_pause_seconds = 60;
 };
 
 Config default_config();
