@@ -3,6 +3,7 @@
 #include "app/config.h"
 #include "app/message_boxes.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -53,4 +54,6 @@ struct AppState
 
     // Empty for the user; tests answer the boxes here.
     BoxAnswerer answer_box;
+    // Started when a new login did not cure a 403 (router_commands).
+    QElapsedTimer renewal_refused;
 };

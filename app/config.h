@@ -15,8 +15,10 @@ struct Config
     QString password_placeholder;
     // Extra CA bundle for the update feed, used by tests with a throw-away CA.
     QString feed_ca_file;
-    // A request fails when nothing has arrived for this long.
+    // A request fails when nothing has arrived for this long, or when it
+    // has taken the total time.
     int inactivity_timeout_seconds = 20;
+    int total_timeout_seconds = 120;
     int connect_timeout_seconds = 10;
     // How often and how long "An/Aus" asks again while the device is busy.
     int busy_retry_interval_ms = 200;
@@ -24,6 +26,9 @@ struct Config
     // A router that blocks logins for longer gets no response: the wait
     // would hold up start-up, and a response sent meanwhile extends the block.
     int longest_login_block_wait_seconds = 10;
+    // After a new login that did not cure a 403, commands get no new login
+    // for this long.
+    int renewal_pause_seconds = 60;
 };
 
 Config default_config();

@@ -4,6 +4,7 @@
 #include "app/diagnostics.h"
 #include "app/guard.h"
 #include "app/main_window.h"
+#include "app/message_boxes.h"
 #include "devices/device_menus.h"
 #include "devices/templates.h"
 #include "router/session_login.h"
@@ -32,22 +33,31 @@ void read_stored_login(AppState& state)
     database_login(state);
 }
 
+void show_settings_unreadable(AppState& state)
+{
+    show_info(state, QStringLiteral("Info"), settings_unreadable_text);
+}
+
 } // namespace
 
 void run_startup(AppState& state)
 {
     create_main_window(state);
     set_window_icon(state);
-    run_guarded(state, QStringLiteral("settings database"), [&state] {
-        try {
-            read_stored_login(state);
-        } catch (...) {
-            state.username.clear();
-            state.fritz_pw.clear();
-            throw;
-        }
+    bool login_read = false;
+    run_guarded(state, QStringLiteral("settings database"), [&state, &login_read] {
+        read_stored_login(state);
+        login_read = true;
     });
-    get_session_id(state);
+    // Without the stored login the router would count a failed one (and may
+    // block the next tries), so there is no login this run.
+    if (login_read) {
+        get_session_id(state);
+    } else {
+        state.username.clear();
+        state.fritz_pw.clear();
+        show_settings_unreadable(state);
+    }
     create_menubar(state);
     run_guarded(state, QStringLiteral("device list"), [&state] { devlist(state); });
     create_templatemenu(state);

@@ -59,6 +59,11 @@ void set_entry_highlighted_text(QAction* action, const QColor& colour)
 QString menu_label(const QString& text)
 {
     QString label = text;
+    // A tab would start the shortcut column, a line break a second line.
+    for (QChar& character : label) {
+        if (character.category() == QChar::Other_Control)
+            character = u' ';
+    }
     return label.replace(u'&', QStringLiteral("&&"));
 }
 

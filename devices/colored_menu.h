@@ -29,7 +29,8 @@ void set_entry_background(QAction* action, const QColor& colour);
 QColor entry_background(const QAction* action);
 void set_entry_highlighted_text(QAction* action, const QColor& colour);
 
-// Text from the router as a menu label: "&" shows as "&", never a mnemonic.
+// Text from the router as a menu label: "&" shows as "&", never a mnemonic,
+// and each control character (tab, line break, ...) as a space.
 QString menu_label(const QString& text);
 // Adds an entry labelled with router text, remembering the text as it came.
 QAction* add_plain_action(QMenu* menu, const QString& text);

@@ -22,7 +22,9 @@ QString number_text(double value)
 
 int parse_integer_reply(const QString& text)
 {
-    const QByteArray number = text.trimmed().toLatin1();
+    // QByteArray trims only ASCII white space; anything else outside ASCII
+    // stays and makes the text no number.
+    const QByteArray number = text.toLatin1().trimmed();
     const char* first = number.constData();
     const char* last = first + number.size();
     // from_chars takes a minus sign but no plus sign; "+-5" stays an error.

@@ -40,18 +40,18 @@ double read_levelpercentage(AppState& state,
 void slider(AppState& state, const QString& name, const QString& ain, const QString& produ)
 {
     set_status_text(state, {});
-    state.slider_var = std::make_shared<double>(0.0);
     const ProductRow* row = find_product(produ);
     if (!row || !row->panel)
         return;
     const PanelSettings& panel = *row->panel;
     const double start = panel.start_value(state, name, ain, produ);
     write_out(state, number_text(start));
-    *state.slider_var = start;
 
-    // Nothing can fail from here on: the panel replaces what was shown,
-    // so no older action button stays working behind the new one.
+    // Nothing can fail from here on: the panel replaces what was shown, its
+    // variable included, so no older action button stays working behind the
+    // new one and a panel that stays sends what its slider shows.
     cleanscreen(state);
+    state.slider_var = std::make_shared<double>(start);
     QWidget* client = client_area(state);
     auto* value_slider = new ValueSlider(panel.slider, state.slider_var, client);
     value_slider->setObjectName(QStringLiteral("value_slider"));

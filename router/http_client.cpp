@@ -4,29 +4,65 @@
 
 #include <QStringDecoder>
 
+#include <chrono>
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+enum class Limit
+{
+    none,
+    too_large,
+    inactivity,
+    total,
+};
+
 struct Transfer
 {
     QByteArray body;
     qsizetype max_bytes = 0;
-    bool too_large = false;
+    Clock::duration inactivity{};
+    Clock::duration total{};
+    Clock::time_point started = Clock::now();
+    Clock::time_point last_arrival = started;
+    Limit passed = Limit::none;
 };
 
 size_t collect_body(char* data, size_t size, size_t count, void* user)
 {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
+    transfer->last_arrival = Clock::now();
     if (transfer->body.size() + qsizetype(bytes) > transfer->max_bytes) {
-        transfer->too_large = true;
+        transfer->passed = Limit::too_large;
         return 0;
     }
     transfer->body.append(data, qsizetype(bytes));
     return bytes;
+}
+
+// Header lines count as data that arrived; libcurl keeps them itself.
+size_t note_header(char* /*data*/, size_t size, size_t count, void* user)
+{
+    static_cast<Transfer*>(user)->last_arrival = Clock::now();
+    return size * count;
+}
+
+// libcurl calls this at least about once a second, also while nothing
+// arrives; a non-zero result ends the transfer.
+int check_limits(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    const Clock::time_point now = Clock::now();
+    if (now - transfer->started > transfer->total)
+        transfer->passed = Limit::total;
+    else if (now - transfer->last_arrival > transfer->inactivity)
+        transfer->passed = Limit::inactivity;
+    return transfer->passed == Limit::none ? 0 : 1;
 }
 
 void init_curl_once()
@@ -48,8 +84,9 @@ void apply_options(CURL* curl, const QByteArray& url, const HttpOptions& options
     curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(options.connect_timeout_seconds));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(options.inactivity_timeout_seconds));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, check_limits);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &out);
     if (!options.use_proxy)
         curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, options.verify_tls ? 1L : 0L);
@@ -59,6 +96,24 @@ void apply_options(CURL* curl, const QByteArray& url, const HttpOptions& options
         curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file.constData());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &out);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, note_header);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &out);
+}
+
+// The limit that ended the transfer, in words; nothing when none did.
+std::string passed_limit_text(const Transfer& transfer, const HttpOptions& options)
+{
+    switch (transfer.passed) {
+    case Limit::too_large:
+        return "reply larger than " + std::to_string(options.max_body_bytes) + " bytes";
+    case Limit::inactivity:
+        return "no data for " + std::to_string(options.inactivity_timeout_seconds) + " s";
+    case Limit::total:
+        return "took longer than " + std::to_string(options.total_timeout_seconds) + " s";
+    case Limit::none:
+        break;
+    }
+    return {};
 }
 
 } // namespace
@@ -72,13 +127,14 @@ HttpReply http_get(const QString& url, const HttpOptions& options)
 
     Transfer transfer;
     transfer.max_bytes = options.max_body_bytes;
+    transfer.inactivity = std::chrono::seconds(options.inactivity_timeout_seconds);
+    transfer.total = std::chrono::seconds(options.total_timeout_seconds);
     const QByteArray url_bytes = url.toUtf8();
     apply_options(curl.get(), url_bytes, options, transfer);
 
     const CURLcode result = curl_easy_perform(curl.get());
-    if (transfer.too_large)
-        throw NetworkError("reply larger than " + std::to_string(options.max_body_bytes) +
-                           " bytes");
+    if (transfer.passed != Limit::none)
+        throw NetworkError("request failed: " + passed_limit_text(transfer, options));
     if (result != CURLE_OK)
         throw NetworkError(std::string("request failed: ") + curl_easy_strerror(result));
 

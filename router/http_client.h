@@ -13,9 +13,12 @@ struct HttpReply
 struct HttpOptions
 {
     int connect_timeout_seconds = 10;
-    // The request fails once nothing has arrived for this long; a slow but
-    // steady reply may take longer in total.
+    // The request fails once no byte has arrived for this long (headers
+    // count), however slow the reply is on average.
     int inactivity_timeout_seconds = 20;
+    // ... and once it has taken this long in all, so that no reply, however
+    // steadily it trickles, holds the window longer.
+    int total_timeout_seconds = 120;
     // Router requests never go through a proxy: the URL carries the session id.
     bool use_proxy = false;
     bool verify_tls = true;
@@ -24,7 +27,9 @@ struct HttpOptions
 };
 
 // One blocking GET of exactly this URL (no re-encoding), on a fresh
-// connection, without cookies and without a re-send. Throws NetworkError.
+// connection, without cookies and without a re-send. Throws NetworkError,
+// also when a limit above has passed ("no data for 20 s", "took longer
+// than 120 s").
 HttpReply http_get(const QString& url, const HttpOptions& options);
 
 // Decodes a reply body by the charset its Content-Type names (UTF-8 otherwise).

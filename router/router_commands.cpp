@@ -34,6 +34,24 @@ const std::map<QString, QStringList>& command_parameters()
 
 constexpr int status_forbidden = 403;
 
+// A 403 that a new login does not cure refuses the user's rights, not the
+// session; a new login for every command would only cost time.
+bool renewals_paused(const AppState& state)
+{
+    const qint64 pause_ms = qint64(state.config.renewal_pause_seconds) * 1000;
+    return state.renewal_refused.isValid() && !state.renewal_refused.hasExpired(pause_ms);
+}
+
+void pause_renewals(AppState& state, const QString& command)
+{
+    state.renewal_refused.start();
+    write_err(state,
+              QStringLiteral("router refuses %1 also after a new login (status 403); no new login "
+                             "for %2 s")
+                  .arg(command)
+                  .arg(state.config.renewal_pause_seconds));
+}
+
 } // namespace
 
 QByteArray escape_query_value(const QString& value)
@@ -70,7 +88,7 @@ HttpReply send_switchcmd(AppState& state, const QString& command, const QStringL
     const HttpOptions options = router_http_options(state.config);
     HttpReply reply =
         http_get(command_url(state.config.router_base_url, command, values, state.sid), options);
-    if (reply.status != status_forbidden)
+    if (reply.status != status_forbidden || renewals_paused(state))
         return reply;
 
     // Routers end idle sessions; one new login, then the same command once more.
@@ -79,7 +97,11 @@ HttpReply send_switchcmd(AppState& state, const QString& command, const QStringL
         throw CommandRefused("router answered " + command.toStdString() +
                              " with status 403 and refused a new login");
     state.sid = renewed;
-    return http_get(command_url(state.config.router_base_url, command, values, state.sid), options);
+    HttpReply resent =
+        http_get(command_url(state.config.router_base_url, command, values, state.sid), options);
+    if (resent.status == status_forbidden)
+        pause_renewals(state, command);
+    return resent;
 }
 
 void require_success(const HttpReply& reply, const QString& command)

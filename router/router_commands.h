@@ -25,9 +25,10 @@ QString command_url(const QString& base_url,
 
 // Sends one command with this run's session. When the router answers 403
 // (session expired), logs in once more and sends the command once more; the
-// second reply is returned whatever it is. The status is returned for the
-// caller, not examined. Throws NetworkError; CommandRefused when the router
-// refuses the new login, ReplyError when its login reply is not XML.
+// second reply is returned whatever it is. When that is a 403 again, 403s
+// get no new login for config.renewal_pause_seconds. The status is returned
+// for the caller, not examined. Throws NetworkError; CommandRefused when the
+// router refuses the new login, ReplyError when its login reply is not XML.
 HttpReply send_switchcmd(AppState& state, const QString& command, const QStringList& values = {});
 
 // Ends an operation whose router answer is an error status.

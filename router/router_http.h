@@ -4,5 +4,5 @@
 
 struct Config;
 
-// Limits for every request to the router: no proxy, inactivity limit.
+// Limits for every request to the router: no proxy, inactivity and total limits.
 HttpOptions router_http_options(const Config& config);

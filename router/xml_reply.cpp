@@ -2,6 +2,9 @@
 
 #include "router/errors.h"
 
+#include <QStringDecoder>
+#include <QStringList>
+
 #include <cstring>
 #include <set>
 #include <string>
@@ -9,6 +12,8 @@
 namespace {
 
 constexpr unsigned int parse_options = pugi::parse_default | pugi::parse_ws_pcdata;
+// The declaration stays in the tree, so that its encoding can be checked.
+constexpr unsigned int bytes_parse_options = parse_options | pugi::parse_declaration;
 
 bool is_blank(const char* text)
 {
@@ -53,10 +58,11 @@ void check_well_formed(pugi::xml_document& doc)
         throw ReplyError("reply is not XML: attribute '" + walker.repeated + "' repeated");
 }
 
-pugi::xml_document parse_buffer(const void* data, size_t size, pugi::xml_encoding encoding)
+pugi::xml_document
+parse_buffer(const void* data, size_t size, unsigned int options, pugi::xml_encoding encoding)
 {
     pugi::xml_document doc;
-    const pugi::xml_parse_result result = doc.load_buffer(data, size, parse_options, encoding);
+    const pugi::xml_parse_result result = doc.load_buffer(data, size, options, encoding);
     if (!result)
         throw ReplyError(std::string("reply is not XML: ") + result.description() + " at byte " +
                          std::to_string(result.offset));
@@ -64,17 +70,62 @@ pugi::xml_document parse_buffer(const void* data, size_t size, pugi::xml_encodin
     return doc;
 }
 
+bool starts_with_byte_order_mark(const QByteArray& bytes)
+{
+    return bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFE\xFF") ||
+           bytes.startsWith("\xFF\xFE") || bytes.startsWith(QByteArray("\0\0\xFE\xFF", 4));
+}
+
+// The encodings pugixml reads by the declaration (or by the byte order mark,
+// which wins); any other name it would read as UTF-8 without a word.
+bool parser_reads_encoding(const QString& name)
+{
+    static const QStringList known = {QStringLiteral("utf-8"),
+                                      QStringLiteral("iso-8859-1"),
+                                      QStringLiteral("latin1"),
+                                      QStringLiteral("utf-16"),
+                                      QStringLiteral("utf-16le"),
+                                      QStringLiteral("utf-16be"),
+                                      QStringLiteral("utf-32"),
+                                      QStringLiteral("utf-32le"),
+                                      QStringLiteral("utf-32be")};
+    return name.isEmpty() || known.contains(name, Qt::CaseInsensitive);
+}
+
+QString declared_encoding(const pugi::xml_document& doc)
+{
+    for (pugi::xml_node node : doc.children()) {
+        if (node.type() == pugi::node_declaration)
+            return QString::fromUtf8(node.attribute("encoding").value());
+    }
+    return QString();
+}
+
 } // namespace
 
 pugi::xml_document parse_xml_bytes(const QByteArray& bytes)
 {
-    return parse_buffer(bytes.constData(), size_t(bytes.size()), pugi::encoding_auto);
+    pugi::xml_document doc = parse_buffer(
+        bytes.constData(), size_t(bytes.size()), bytes_parse_options, pugi::encoding_auto);
+    const QString encoding = declared_encoding(doc);
+    if (starts_with_byte_order_mark(bytes) || parser_reads_encoding(encoding))
+        return doc;
+
+    // Qt's converters know the rest (ISO-8859-15, windows-1252, ...).
+    QStringDecoder decoder(encoding.toLatin1().constData());
+    if (!decoder.isValid())
+        throw ReplyError("reply is in encoding '" + encoding.toStdString() +
+                         "', which cannot be read");
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        throw ReplyError("reply is not valid " + encoding.toStdString());
+    return parse_xml_text(text);
 }
 
 pugi::xml_document parse_xml_text(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
-    return parse_buffer(utf8.constData(), size_t(utf8.size()), pugi::encoding_utf8);
+    return parse_buffer(utf8.constData(), size_t(utf8.size()), parse_options, pugi::encoding_utf8);
 }
 
 QString node_name(pugi::xml_node node)

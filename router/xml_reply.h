@@ -7,8 +7,10 @@
 #include <pugixml.hpp>
 
 // Parses raw bytes; the document's own declaration decides the encoding
-// (UTF-8 without one). DTD entities are never expanded. Throws ReplyError
-// for anything that is not one well-formed document.
+// (UTF-8 without one). Encodings the parser does not know are decoded with
+// Qt's converters first; one they do not know either fails the reply. DTD
+// entities are never expanded. Throws ReplyError for anything that is not
+// one well-formed document.
 pugi::xml_document parse_xml_bytes(const QByteArray& bytes);
 pugi::xml_document parse_xml_text(const QString& text);
 

@@ -17,12 +17,14 @@
 
 #include <string>
 #else
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sodium.h>
@@ -54,7 +56,7 @@ QByteArray take_blob(DATA_BLOB& blob)
     return bytes;
 }
 
-QByteArray seal(const QByteArray& plain)
+QByteArray seal(const QByteArray& plain, const KeyReport& /*report*/)
 {
     DATA_BLOB in = blob_of(plain);
     DATA_BLOB out{};
@@ -64,7 +66,7 @@ QByteArray seal(const QByteArray& plain)
     return take_blob(out);
 }
 
-std::optional<QByteArray> open_sealed(const QByteArray& sealed)
+std::optional<QByteArray> open_sealed(const QByteArray& sealed, const KeyReport& /*report*/)
 {
     DATA_BLOB in = blob_of(sealed);
     DATA_BLOB out{};
@@ -90,19 +92,75 @@ std::string system_error(const char* what)
     return std::string(what) + ": " + std::strerror(errno);
 }
 
-// Exactly key_size bytes, or nothing when the file is missing, unreadable or
-// of another size.
-std::optional<QByteArray> read_key(const QString& path)
+// What was found under the key's name: a usable key, nothing, or a file
+// that cannot serve as the key, with the reason.
+struct KeyFile
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray key = file.read(key_size + 1);
-    if (key.size() != key_size) {
-        sodium_memzero(key.data(), size_t(key.size()));
-        return std::nullopt;
+    std::optional<QByteArray> key;
+    std::string problem;
+};
+
+// Reads exactly key_size bytes; false when the file holds another amount.
+bool read_exact_key(int fd, QByteArray& key)
+{
+    key = QByteArray(key_size + 1, '\0');
+    qsizetype got = 0;
+    while (got < key.size()) {
+        const ssize_t n = ::read(fd, key.data() + got, size_t(key.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
     }
-    return key;
+    const bool exact = got == key_size;
+    if (!exact)
+        sodium_memzero(key.data(), size_t(key.size()));
+    key.resize(exact ? key_size : 0);
+    return exact;
+}
+
+// Only a regular file of this user, never through a symlink, serves as the
+// key; one that others may read is made private first.
+KeyFile check_key(int fd, const QString& path, const KeyReport& report)
+{
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0)
+        return {std::nullopt, system_error("cannot examine it")};
+    if (!S_ISREG(info.st_mode))
+        return {std::nullopt, "it is not a regular file"};
+    if (info.st_uid != ::geteuid())
+        return {std::nullopt, "it belongs to another user"};
+    if (info.st_size != key_size)
+        return {std::nullopt, "it does not hold a key of " + std::to_string(key_size) + " bytes"};
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
+            return {std::nullopt, system_error("cannot make it private")};
+        if (report)
+            report(QStringLiteral("password key %1 was open to other users; it is private (0600) "
+                                  "now")
+                       .arg(path));
+    }
+    QByteArray key;
+    if (!read_exact_key(fd, key))
+        return {std::nullopt, "it changed while it was read"};
+    return {key, {}};
+}
+
+KeyFile read_key(const QString& path, const KeyReport& report)
+{
+    // Non-blocking, so that a named pipe in the key's place cannot hang us.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
+        return {};
+    if (fd < 0 && errno == ELOOP)
+        return {std::nullopt, "it is a symbolic link"};
+    if (fd < 0)
+        return {std::nullopt, system_error("cannot open it")};
+    KeyFile found = check_key(fd, path, report);
+    ::close(fd);
+    return found;
 }
 
 void write_all(int fd, const QByteArray& bytes)
@@ -149,16 +207,22 @@ bool publish_new_key(const QString& path, const QByteArray& key)
     return linked;
 }
 
-QByteArray load_or_create_key()
+// Keeps what stood in the key's place, under a name of its own, for the
+// user to look at; a name already taken is never overwritten.
+QString move_aside(const QString& path)
 {
-    const QString path = password_key_path();
-    if (path.isEmpty())
-        throw KivaroError("there is no folder for the password key");
-    if (std::optional<QByteArray> key = read_key(path))
-        return *key;
-    if (QFile::exists(path))
-        throw KivaroError("the password key is unreadable or damaged: " + path.toStdString());
+    const QString stem = path + QStringLiteral(".damaged-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = stem;
+    for (int n = 2; QFileInfo(aside).exists() || QFileInfo(aside).isSymLink(); ++n)
+        aside = stem + u'-' + QString::number(n);
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0)
+        throw KivaroError(system_error("cannot move the unusable password key aside"));
+    return aside;
+}
 
+QByteArray create_key(const QString& path, const KeyReport& report)
+{
     if (!QDir().mkpath(QFileInfo(path).path()))
         throw KivaroError("cannot create the folder of the password key");
     QByteArray key(key_size, '\0');
@@ -166,15 +230,37 @@ QByteArray load_or_create_key()
     if (publish_new_key(path, key))
         return key;
     sodium_memzero(key.data(), size_t(key.size()));
-    if (std::optional<QByteArray> theirs = read_key(path))
-        return *theirs;
-    throw KivaroError("the password key is unreadable or damaged: " + path.toStdString());
+    KeyFile theirs = read_key(path, report);
+    if (theirs.key)
+        return *theirs.key;
+    throw KivaroError("the password key made by another process cannot be used: " +
+                      path.toStdString());
 }
 
-QByteArray seal(const QByteArray& plain)
+// A key that cannot be used would make every save fail; it goes aside and a
+// new one takes its place. Passwords stored with it are lost either way.
+QByteArray load_or_create_key(const KeyReport& report)
+{
+    const QString path = password_key_path();
+    if (path.isEmpty())
+        throw KivaroError("there is no folder for the password key");
+    KeyFile found = read_key(path, report);
+    if (found.key)
+        return *found.key;
+    if (!found.problem.empty()) {
+        const QString aside = move_aside(path);
+        if (report)
+            report(QStringLiteral("password key %1 cannot be used (%2); moved aside to %3, a new "
+                                  "key is made")
+                       .arg(path, QString::fromStdString(found.problem), aside));
+    }
+    return create_key(path, report);
+}
+
+QByteArray seal(const QByteArray& plain, const KeyReport& report)
 {
     ensure_sodium();
-    QByteArray key = load_or_create_key();
+    QByteArray key = load_or_create_key(report);
     QByteArray sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), '\0');
     auto* nonce = reinterpret_cast<unsigned char*>(sealed.data());
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
@@ -187,16 +273,17 @@ QByteArray seal(const QByteArray& plain)
     return sealed;
 }
 
-std::optional<QByteArray> open_sealed(const QByteArray& sealed)
+std::optional<QByteArray> open_sealed(const QByteArray& sealed, const KeyReport& report)
 {
     constexpr qsizetype overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
     if (sealed.size() < overhead)
         return std::nullopt;
     ensure_sodium();
     // Only reading: a key made now could not open anything stored before.
-    std::optional<QByteArray> key = read_key(password_key_path());
-    if (!key)
+    KeyFile found = read_key(password_key_path(), report);
+    if (!found.key)
         return std::nullopt;
+    QByteArray& key = *found.key;
     const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.constData());
     QByteArray plain(sealed.size() - overhead, '\0');
     const int result =
@@ -204,8 +291,8 @@ std::optional<QByteArray> open_sealed(const QByteArray& sealed)
                                    nonce + crypto_secretbox_NONCEBYTES,
                                    size_t(sealed.size() - crypto_secretbox_NONCEBYTES),
                                    nonce,
-                                   reinterpret_cast<const unsigned char*>(key->constData()));
-    sodium_memzero(key->data(), size_t(key->size()));
+                                   reinterpret_cast<const unsigned char*>(key.constData()));
+    sodium_memzero(key.data(), size_t(key.size()));
     if (result != 0)
         return std::nullopt;
     return plain;
@@ -225,13 +312,13 @@ QString password_key_path()
 }
 #endif
 
-QString protect_password(const QString& password)
+QString protect_password(const QString& password, const KeyReport& report)
 {
-    const QByteArray sealed = seal(password.toUtf8());
+    const QByteArray sealed = seal(password.toUtf8(), report);
     return protected_password_marker + QString::fromLatin1(sealed.toBase64());
 }
 
-std::optional<QString> unprotect_password(const QString& stored)
+std::optional<QString> unprotect_password(const QString& stored, const KeyReport& report)
 {
     if (!stored.startsWith(protected_password_marker))
         return stored;
@@ -241,7 +328,7 @@ std::optional<QString> unprotect_password(const QString& stored)
         QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
-    const std::optional<QByteArray> plain = open_sealed(*decoded);
+    const std::optional<QByteArray> plain = open_sealed(*decoded, report);
     if (!plain)
         return std::nullopt;
     return QString::fromUtf8(*plain);

@@ -66,10 +66,11 @@ private:
     QSqlDatabase m_db;
 };
 
-void run(QSqlDatabase& db,
-         const QString& what,
-         const QString& statement,
-         const QVariantList& values = {})
+// Returns the number of rows the statement changed.
+int run(QSqlDatabase& db,
+        const QString& what,
+        const QString& statement,
+        const QVariantList& values = {})
 {
     QSqlQuery query(db);
     if (!query.prepare(statement))
@@ -78,6 +79,7 @@ void run(QSqlDatabase& db,
         query.addBindValue(value);
     if (!query.exec())
         throw database_error(what, query.lastError());
+    return query.numRowsAffected();
 }
 
 // Either every change of `work` is committed or none is.
@@ -243,7 +245,8 @@ void database_login(AppState& state)
         return;
     }
     state.username = login->username;
-    const std::optional<QString> password = unprotect_password(login->password);
+    const std::optional<QString> password = unprotect_password(
+        login->password, [&state](const QString& line) { write_err(state, line); });
     if (!password) {
         state.fritz_pw = QString();
         write_err(state,
@@ -255,15 +258,27 @@ void database_login(AppState& state)
 }
 
 // The stored login takes effect at the next start, so AppState stays as it is.
-void database_loginsave(AppState&, const QString& username, const QString& password)
+// A tabel1 without row 1 gets it as a fresh database has it, then the login.
+void database_loginsave(AppState& state, const QString& username, const QString& password)
 {
-    const QString protected_password = protect_password(password);
+    // An empty password has nothing to protect; it is stored as the empty text.
+    const QString protected_password =
+        password.isEmpty()
+            ? QStringLiteral("")
+            : protect_password(password, [&state](const QString& line) { write_err(state, line); });
+    const QString update = QStringLiteral("UPDATE tabel1 SET data1 = ?, data2 = ? WHERE ID = 1");
+    const QVariantList login{non_null(username), protected_password};
+    const QString what = QStringLiteral("cannot store the login");
     Connection connection;
     QSqlDatabase& db = connection.open();
     in_transaction(db, [&] {
+        if (run(db, what, update, login) > 0)
+            return;
         run(db,
-            QStringLiteral("cannot store the login"),
-            QStringLiteral("UPDATE tabel1 SET data1 = ?, data2 = ? WHERE ID = 1"),
-            {non_null(username), protected_password});
+            QStringLiteral("cannot create the login row"),
+            insert_seed_statement(QStringLiteral("tabel1")),
+            seed_values(state.config.password_placeholder));
+        if (run(db, what, update, login) != 1)
+            throw DatabaseError("settings database: the login row could not be stored");
     });
 }

@@ -620,6 +620,13 @@ void TestDeviceMenus::names_are_plain_text_data()
     QTest::newRow("above U+FFFF") << QStringLiteral("Lampe 😀𝄞") << QStringLiteral("Lampe 😀𝄞");
     QTest::newRow("umlauts") << QStringLiteral("Küche Äöüß") << QStringLiteral("Küche Äöüß");
     QTest::newRow("very long") << QString(300, u'W') << QString(300, u'W');
+    // A tab would open a shortcut column; every control character shows as a space.
+    QTest::newRow("tab") << "Licht\tFlur"
+                         << "Licht Flur";
+    QTest::newRow("line break and C1 control")
+        << QStringLiteral("A\nB\u0085C") << QStringLiteral("A B C");
+    QTest::newRow("tab and ampersand") << "\t&Flur"
+                                       << " &&Flur";
 }
 
 // The label shows the name as it is, without a mnemonic; switching finds the

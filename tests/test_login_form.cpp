@@ -244,8 +244,10 @@ void TestLoginForm::save_and_reopen_keeps_texts()
     const QStringList stored = stored_login();
     QCOMPARE(stored.size(), 2);
     QCOMPARE(stored[0], user);
-    QVERIFY(stored[1].startsWith(protected_password_marker));
-    if (!password.isEmpty()) {
+    if (password.isEmpty()) {
+        QCOMPARE(stored[1], QString());
+    } else {
+        QVERIFY(stored[1].startsWith(protected_password_marker));
         QVERIFY(!stored[1].contains(password));
         QVERIFY(!text_of(m_out).contains(password));
         QVERIFY(!text_of(m_err).contains(password));

@@ -203,6 +203,7 @@ void TestReadouts::integer_reply_data()
     QTest::newRow("negative") << "-15" << -15;
     QTest::newRow("plus sign") << "+5" << 5;
     QTest::newRow("white space around") << " \t43\r\n" << 43;
+    QTest::newRow("vertical tab, form feed") << "\v\f21\f\v" << 21;
     QTest::newRow("leading zeros") << "007" << 7;
     QTest::newRow("zero") << "0" << 0;
     QTest::newRow("largest") << "2147483647" << std::numeric_limits<int>::max();
@@ -235,6 +236,11 @@ void TestReadouts::integer_reply_rejects_data()
     QTest::newRow("hexadecimal") << "0x10";
     QTest::newRow("two lines") << "21\n22";
     QTest::newRow("other script digit") << QStringLiteral("\u0663");
+    // Only ASCII white space around the number is blank.
+    QTest::newRow("no-break space before") << QStringLiteral("\u00a021");
+    QTest::newRow("em space after") << QStringLiteral("21\u2003");
+    QTest::newRow("next line after") << QStringLiteral("21\u0085");
+    QTest::newRow("ideographic space around") << QStringLiteral("\u300021\u3000");
 }
 
 void TestReadouts::integer_reply_rejects()

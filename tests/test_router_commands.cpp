@@ -70,6 +70,7 @@ private slots:
     void failed_renewal_ends_command_data();
     void failed_renewal_ends_command();
     void never_more_than_one_renewal();
+    void lasting_refusal_pauses_renewals();
 
 private:
     void log_in(Simulator& sim);
@@ -407,6 +408,38 @@ void TestRouterCommands::never_more_than_one_renewal()
     QCOMPARE(sent.size(), 4);
     QCOMPARE(sent.filter("switchcmd=setswitchtoggle").size(), 2);
     QCOMPARE(sent.filter("/login_sid.lua").size(), 2);
+    QCOMPARE(sim.device_state(kaffee.toStdString()), "1");
+}
+
+// A 403 that a new login does not cure refuses the user's rights, not the
+// session: for a while, commands get no new login and end as refused.
+void TestRouterCommands::lasting_refusal_pauses_renewals()
+{
+    Simulator sim(Options{}, scenario_xml);
+    log_in(sim);
+    sim.set_fault("setswitchtoggle", Fault{403, "", false, false});
+    QCOMPARE(send_switchcmd(m_state, "setswitchtoggle", {kaffee}).status, 403L);
+    QCOMPARE(request_targets(sim).filter("/login_sid.lua").size(), 2);
+    sim.clear_requests();
+
+    const QString sid = m_state.sid;
+    QVERIFY_THROWS_EXCEPTION(
+        CommandRefused, send_change_command(m_state, "setswitchtoggle", {kaffee}, "K", kaffee));
+    QCOMPARE(request_targets(sim),
+             QStringList{command_page + "setswitchtoggle&ain=11657%200240192&sid=" + sid});
+    const QString errors = text_of(m_err);
+    QCOMPARE(errors.count(u'\n'), 1);
+    QVERIFY2(errors.contains(QStringLiteral("no new login for 60 s")), qPrintable(errors));
+    // Commands the router does not refuse go on as usual meanwhile.
+    QCOMPARE(::read_deviceinfos(m_state, kaffee, "state"), QStringLiteral("1"));
+    QCOMPARE(request_targets(sim).size(), 2);
+
+    // Once the pause is over, a refusal gets one new login again.
+    m_state.config.renewal_pause_seconds = 1;
+    QTest::qWait(1100);
+    sim.clear_requests();
+    QCOMPARE(send_switchcmd(m_state, "setswitchtoggle", {kaffee}).status, 403L);
+    QCOMPARE(request_targets(sim).filter("/login_sid.lua").size(), 2);
     QCOMPARE(sim.device_state(kaffee.toStdString()), "1");
 }
 

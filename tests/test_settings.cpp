@@ -20,6 +20,7 @@
 
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -157,6 +158,16 @@ enum class Damage
     KeyFileMissing,
 };
 
+enum class KeyDamage
+{
+    TooShort,
+    TooLong,
+    Folder,
+    Symlink,
+    Fifo,
+    OtherOwner,
+};
+
 enum class SaveFailure
 {
     Locked,
@@ -186,11 +197,15 @@ private slots:
     void unreadable_password_data();
     void unreadable_password();
     void missing_login_row();
+    void missing_login_row_that_cannot_be_made();
     void failed_save_stores_nothing_data();
     void failed_save_stores_nothing();
     void locked_database_is_not_rebuilt();
 #ifndef Q_OS_WIN
     void key_file_is_private();
+    void unusable_key_is_moved_aside_on_save_data();
+    void unusable_key_is_moved_aside_on_save();
+    void key_open_to_others_is_made_private();
 #endif
 
 private:
@@ -393,9 +408,13 @@ void TestSettings::login_round_trip()
         RawDatabase raw;
         const QStringList stored = raw.rows("SELECT data1, data2 FROM tabel1 WHERE ID = 1").at(0);
         QCOMPARE(stored.at(0), username);
-        QVERIFY(stored.at(1).startsWith(protected_password_marker));
-        if (!password.isEmpty())
+        // An empty password is stored as an empty text; there is nothing to protect.
+        if (password.isEmpty()) {
+            QCOMPARE(stored.at(1), QString());
+        } else {
+            QVERIFY(stored.at(1).startsWith(protected_password_marker));
             QVERIFY(!stored.at(1).contains(password));
+        }
     }
 
     AppState& state = fresh_state();
@@ -503,7 +522,36 @@ void TestSettings::missing_login_row()
     QCOMPARE(state.fritz_pw, QString());
     QCOMPARE(text_of(m_err).count(u'\n'), 1);
 
+    // Saving creates the row as a fresh database has it, with the login.
     database_loginsave(state, QStringLiteral("neu"), QStringLiteral("neu-pw"));
+    const QList<QStringList> rows = RawDatabase().rows("SELECT * FROM tabel1");
+    QCOMPARE(rows.size(), 1);
+    QStringList expected = seed_row();
+    expected[1] = QStringLiteral("neu");
+    expected[2] = rows.at(0).at(2);
+    QCOMPARE(rows.at(0), expected);
+    QVERIFY(expected[2].startsWith(protected_password_marker));
+
+    AppState& next_start = fresh_state();
+    database_login(next_start);
+    QCOMPARE(next_start.username, QStringLiteral("neu"));
+    QCOMPARE(next_start.fritz_pw, QStringLiteral("neu-pw"));
+}
+
+// A tabel1 that passes the probe but has too few columns for the row: the
+// save fails as a whole and stores nothing.
+void TestSettings::missing_login_row_that_cannot_be_made()
+{
+    {
+        RawDatabase raw;
+        raw.exec(QStringLiteral("CREATE TABLE tabel1 (ID INT PRIMARY KEY NOT NULL, data1 TEXT NOT "
+                                "NULL, data2 TEXT NOT NULL, data3 TEXT NOT NULL, data4 TEXT NOT "
+                                "NULL, data5 TEXT NOT NULL)"));
+    }
+    database_ok(*m_state);
+    QVERIFY_THROWS_EXCEPTION(
+        DatabaseError,
+        database_loginsave(*m_state, QStringLiteral("neu"), QStringLiteral("neu-pw")));
     QCOMPARE(RawDatabase().rows("SELECT COUNT(*) FROM tabel1"), QList<QStringList>{{"0"}});
 }
 
@@ -590,6 +638,125 @@ void TestSettings::key_file_is_private()
     const QByteArray key = read_file(key_path);
     protect_password(QStringLiteral("geheim"));
     QCOMPARE(read_file(key_path), key);
+}
+
+void TestSettings::unusable_key_is_moved_aside_on_save_data()
+{
+    QTest::addColumn<KeyDamage>("damage");
+
+    QTest::newRow("too short") << KeyDamage::TooShort;
+    QTest::newRow("too long") << KeyDamage::TooLong;
+    QTest::newRow("a folder") << KeyDamage::Folder;
+    QTest::newRow("a symlink to a good key") << KeyDamage::Symlink;
+    QTest::newRow("a named pipe") << KeyDamage::Fifo;
+    QTest::newRow("owned by another user") << KeyDamage::OtherOwner;
+}
+
+// The form must be able to store a new password whatever became of the key:
+// the damaged file is kept aside and a new key made.
+void TestSettings::unusable_key_is_moved_aside_on_save()
+{
+    QFETCH(KeyDamage, damage);
+    const QString key_path = password_key_path();
+    const QByteArray key_name = QFile::encodeName(key_path);
+    QVERIFY(QDir(QFileInfo(key_path).path()).removeRecursively());
+    database_exist(*m_state);
+    database_loginsave(*m_state, QStringLiteral("admin"), QStringLiteral("altes-pw"));
+    const QByteArray old_key = read_file(key_path);
+    QVERIFY(QFile::remove(key_path));
+
+    switch (damage) {
+    case KeyDamage::TooShort:
+        write_file(key_path, old_key.left(31));
+        break;
+    case KeyDamage::TooLong:
+        write_file(key_path, old_key + 'x');
+        break;
+    case KeyDamage::Folder:
+        QVERIFY(QDir().mkdir(key_path));
+        break;
+    case KeyDamage::Symlink: {
+        const QString elsewhere = m_work->path() + QStringLiteral("/elsewhere.key");
+        write_file(elsewhere, old_key);
+        QVERIFY(QFile::link(elsewhere, key_path));
+        break;
+    }
+    case KeyDamage::Fifo:
+        QCOMPARE(::mkfifo(key_name.constData(), 0600), 0);
+        break;
+    case KeyDamage::OtherOwner:
+        if (::geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        write_file(key_path, old_key);
+        QCOMPARE(::chown(key_name.constData(), 65534, 65534), 0);
+        break;
+    }
+    const QStringList before =
+        QDir(QFileInfo(key_path).path())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    QCOMPARE(before, QStringList{QFileInfo(key_path).fileName()});
+
+    // Only saving repairs: reading refuses the key and leaves it where it is.
+    AppState& reading = fresh_state();
+    database_login(reading);
+    QCOMPARE(reading.fritz_pw, QString());
+    QCOMPARE(QDir(QFileInfo(key_path).path())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+             before);
+
+    AppState& saving = fresh_state();
+    QVERIFY_THROWS_NO_EXCEPTION(
+        database_loginsave(saving, QStringLiteral("admin"), QStringLiteral("neues-pw")));
+    const QString errors = text_of(m_err);
+    QCOMPARE(errors.count(u'\n'), 1);
+    QVERIFY2(errors.contains(QStringLiteral("moved aside")), qPrintable(errors));
+
+    struct stat info = {};
+    QCOMPARE(::lstat(key_name.constData(), &info), 0);
+    QVERIFY(S_ISREG(info.st_mode));
+    QCOMPARE(info.st_mode & 07777, mode_t(0600));
+    QCOMPARE(info.st_uid, ::geteuid());
+    QCOMPARE(info.st_size, off_t(32));
+
+    // The damaged file is kept beside the key under a name with a timestamp.
+    const QStringList after =
+        QDir(QFileInfo(key_path).path())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
+    QCOMPARE(after.size(), 2);
+    const QString aside = after.at(0) == QFileInfo(key_path).fileName() ? after.at(1) : after.at(0);
+    QVERIFY2(aside.startsWith(QStringLiteral("password.key.damaged-")), qPrintable(aside));
+    QVERIFY(errors.contains(aside));
+
+    AppState& next_start = fresh_state();
+    database_login(next_start);
+    QCOMPARE(next_start.fritz_pw, QStringLiteral("neues-pw"));
+    QCOMPARE(text_of(m_err), QString());
+}
+
+void TestSettings::key_open_to_others_is_made_private()
+{
+    QVERIFY(QDir(QFileInfo(password_key_path()).path()).removeRecursively());
+    database_exist(*m_state);
+    database_loginsave(*m_state, QStringLiteral("admin"), QStringLiteral("geheim"));
+    const QByteArray key_name = QFile::encodeName(password_key_path());
+    const QByteArray key = read_file(password_key_path());
+    QCOMPARE(::chmod(key_name.constData(), 0644), 0);
+
+    AppState& first = fresh_state();
+    database_login(first);
+    QCOMPARE(first.fritz_pw, QStringLiteral("geheim"));
+    QCOMPARE(text_of(m_err).count(u'\n'), 1);
+    struct stat info = {};
+    QCOMPARE(::stat(key_name.constData(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(0600));
+    QCOMPARE(read_file(password_key_path()), key);
+
+    // Reported once: the next use finds it private.
+    AppState& second = fresh_state();
+    database_login(second);
+    database_loginsave(second, QStringLiteral("admin"), QStringLiteral("geheim"));
+    QCOMPARE(text_of(m_err), QString());
+    QCOMPARE(read_file(password_key_path()), key);
 }
 #endif
 

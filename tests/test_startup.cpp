@@ -17,7 +17,11 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
+
+#include <optional>
 
 using routersim::Fault;
 using routersim::Firmware;
@@ -64,6 +68,25 @@ expected_response_target(const QString& user, const std::string& challenge, cons
            "&response=" + form_encode(QString::fromStdString(response)).toStdString();
 }
 
+// Another program's connection that holds "Kivaro.db" locked while it lives.
+class LockHolder
+{
+public:
+    LockHolder()
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QStringLiteral("Kivaro.db"));
+        if (!db.open() || !QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE")))
+            qFatal("cannot lock the settings database");
+    }
+    ~LockHolder() { QSqlDatabase::removeDatabase(name); }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+private:
+    static inline const QString name = QStringLiteral("lock-holder");
+};
+
 } // namespace
 
 class TestStartup : public WindowFixture
@@ -101,7 +124,8 @@ private slots:
     void failed_login_goes_on_without_session_data();
     void failed_login_goes_on_without_session();
     void silent_router_does_not_hang_startup();
-    void unusable_database_still_brings_up_window();
+    void unreadable_database_skips_login_data();
+    void unreadable_database_skips_login();
     void password_never_written();
     void cleanscreen_empty_work_area_is_no_op();
     void cleanscreen_takes_widgets_and_action_button();
@@ -586,19 +610,41 @@ void TestStartup::silent_router_does_not_hang_startup()
     QCOMPARE(m_boxes.seen().size(), 1);
 }
 
-void TestStartup::unusable_database_still_brings_up_window()
+void TestStartup::unreadable_database_skips_login_data()
 {
-    QVERIFY(QDir().mkdir(QStringLiteral("Kivaro.db")));
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("a folder") << true;
+    QTest::newRow("locked by another program") << false;
+}
+
+// Logging in with an empty user name would count as a failed login at the
+// router; the box names the file, not the login data.
+void TestStartup::unreadable_database_skips_login()
+{
+    QFETCH(bool, folder);
+    std::optional<LockHolder> lock_holder;
+    if (folder) {
+        QVERIFY(QDir().mkdir(QStringLiteral("Kivaro.db")));
+    } else {
+        database_exist(m_state);
+        lock_holder.emplace();
+    }
     Simulator sim(Options{}, minimal_scenario);
     sim.start();
     m_boxes.answer_next(QMessageBox::Ok);
     start(sim);
 
     QVERIFY(m_err.str().find("settings database failed") != std::string::npos);
-    QCOMPARE(m_state.username, QString());
-    QCOMPARE(m_state.fritz_pw, QString());
+    QVERIFY(sim.request_targets().empty());
     QCOMPARE(m_state.sid, no_session_id);
+    QCOMPARE(m_boxes.seen().size(), 1);
+    QCOMPARE(m_boxes.seen()[0].title, QStringLiteral("Info"));
+    QCOMPARE(m_boxes.seen()[0].icon, QMessageBox::Information);
+    QCOMPARE(m_boxes.seen()[0].text, settings_unreadable_text);
+    QVERIFY(settings_unreadable_text.contains(QStringLiteral("Kivaro.db")));
     QCOMPARE(m_state.menubar->actions().size(), 4);
+    QVERIFY(m_state.dect200menu->actions().isEmpty());
+    QVERIFY(m_state.templatemenu->actions().isEmpty());
     QVERIFY(m_state.amazon_button);
 }
 

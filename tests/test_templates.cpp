@@ -79,6 +79,7 @@ private slots:
     void applying_leaves_work_area();
     void refused_apply_keeps_status_line_data();
     void refused_apply_keeps_status_line();
+    void control_characters_show_as_spaces();
 
 private:
     void fill_menu();
@@ -173,6 +174,19 @@ void TestTemplates::menu_entries_data()
         << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><templatelist><template "
                       "identifier=\"a\"><name>W\xe4rme</name></template></templatelist>")
         << QStringList{QStringLiteral("Wärme")} << false;
+    QTest::newRow("encoding the parser does not know")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?><templatelist><template "
+                      "identifier=\"a\"><name>5 \xa4 W\xe4rme</name></template></templatelist>")
+        << QStringList{QStringLiteral("5 € Wärme")} << false;
+    QTest::newRow("windows-1252, single quotes")
+        << QByteArray("<?xml version='1.0' encoding='windows-1252'?><templatelist><template "
+                      "identifier=\"a\"><name>\x80 \x84"
+                      "Abend\x93</name></template></templatelist>")
+        << QStringList{QStringLiteral("€ „Abend“")} << false;
+    QTest::newRow("unknown encoding fails")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"x-kivaro-unbekannt\"?><templatelist>"
+                      "<template identifier=\"a\"><name>Abend</name></template></templatelist>")
+        << QStringList() << true;
     QTest::newRow("UTF-8 without declaration")
         << QStringLiteral("<templatelist><template identifier=\"a\"><name>Küche</name>"
                           "</template></templatelist>")
@@ -292,6 +306,25 @@ void TestTemplates::refused_apply_keeps_status_line()
     QVERIFY2(err().contains(diagnostic), qPrintable(err()));
     QVERIFY(m_sim->applied_templates().empty());
     verify_panel_untouched();
+}
+
+// A tab in a label would open a shortcut column; the template keeps its name.
+void TestTemplates::control_characters_show_as_spaces()
+{
+    m_sim->set_fault("gettemplatelistinfos",
+                     Fault{200,
+                           "<templatelist><template identifier=\"a\"><name>Abend\tWarm&#10;&amp;"
+                           "</name></template></templatelist>"});
+    m_sim->set_fault("applytemplate", Fault{200, ""});
+    fill_menu();
+    QCOMPARE(m_state.templatemenu->actions().size(), 1);
+    const QAction* entry = m_state.templatemenu->actions().at(0);
+    QCOMPARE(entry->text(), QStringLiteral("Abend Warm &&"));
+    QCOMPARE(plain_label(entry), QStringLiteral("Abend\tWarm\n&"));
+
+    trigger_entry(0);
+    QCOMPARE(request_targets(*m_sim), QStringList{target(QStringLiteral("a"))});
+    QCOMPARE(m_state.status_info_label->text(), QStringLiteral("Abend\tWarm\n& ausgeführt"));
 }
 
 QTEST_MAIN(TestTemplates)

@@ -382,22 +382,24 @@ void TestValuePanel::product_without_panel_shows_nothing()
     ValueSlider* earlier_slider = shown_slider();
     QPushButton* earlier_button = shown_button();
     QVERIFY(earlier_slider && earlier_button);
-    const std::shared_ptr<double> earlier_var = m_state.slider_var;
     set_status_text(m_state, QStringLiteral("vorher"));
     m_sim->clear_requests();
 
     open(QStringLiteral("13077 0000137"), produ);
     QCOMPARE(m_err.str(), std::string());
     QCOMPARE(status_text(), QString());
-    QVERIFY(m_state.slider_var);
-    QVERIFY(m_state.slider_var != earlier_var);
-    QCOMPARE(*m_state.slider_var, 0.0);
     QVERIFY(m_sim->request_targets().empty());
 
     QCOMPARE(m_state.app->findChildren<ValueSlider*>().size(), 1);
     QCOMPARE(shown_slider(), earlier_slider);
     QCOMPARE(m_state.wbutton.data(), earlier_button);
     QVERIFY(earlier_slider->isVisible());
+
+    // The panel on screen still sends what its slider shows.
+    press();
+    QCOMPARE(last_target(),
+             command_page + "setlevelpercentage&ain=13077%200000137&level=37.0&sid=" + m_state.sid);
+    QCOMPARE(status_text(), QStringLiteral("Gerät wurde auf 37.0 gesetzt."));
 }
 
 void TestValuePanel::failing_start_keeps_what_was_shown_data()
@@ -434,7 +436,6 @@ void TestValuePanel::failing_start_keeps_what_was_shown()
     ValueSlider* earlier_slider = shown_slider();
     QPushButton* earlier_button = shown_button();
     QVERIFY(earlier_slider && earlier_button);
-    const std::shared_ptr<double> earlier_var = m_state.slider_var;
     set_status_text(m_state, QStringLiteral("vorher"));
 
     m_sim->set_fault(command.toStdString(), fault);
@@ -442,8 +443,6 @@ void TestValuePanel::failing_start_keeps_what_was_shown()
 
     QVERIFY(!m_err.str().empty());
     QCOMPARE(status_text(), QString());
-    QVERIFY(m_state.slider_var != earlier_var);
-    QCOMPARE(*m_state.slider_var, 0.0);
     QCOMPARE(m_state.app->findChildren<ValueSlider*>().size(), 1);
     QCOMPARE(m_state.app->findChildren<QPushButton*>(QStringLiteral("action_button")).size(), 1);
     QCOMPARE(shown_slider(), earlier_slider);
@@ -451,6 +450,16 @@ void TestValuePanel::failing_start_keeps_what_was_shown()
     QVERIFY(earlier_slider->isVisible());
     QVERIFY(earlier_button->isVisible());
     QCOMPARE(earlier_slider->value(), 21.5);
+
+    // Pressing the panel on screen sends what its slider shows.
+    m_sim->clear_faults();
+    m_sim->clear_requests();
+    m_err.str({});
+    press();
+    QCOMPARE(last_target(),
+             command_page + "sethkrtsoll&ain=hkr-43&sid=" + m_state.sid + "&param=43.0");
+    QCOMPARE(m_err.str(), std::string());
+    QCOMPARE(status_text(), QStringLiteral("Gerät wurde auf 21.5 Grad gesetzt."));
 }
 
 void TestValuePanel::opening_over_a_panel_replaces_it()

@@ -9,6 +9,29 @@
 
 #include <algorithm>
 
+namespace {
+
+// Every test program gets a home and data folders of its own, set before
+// anything asks QStandardPaths, so that runs at the same time never share
+// the password key or other per-user files. They go when the program ends.
+void use_private_home()
+{
+    static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/kivaro-test-home-XXXXXX"));
+    if (!home.isValid())
+        qFatal("cannot create a temporary home folder: %s", qPrintable(home.errorString()));
+    const QByteArray path = QFile::encodeName(home.path());
+    qputenv("HOME", path);
+    qputenv("XDG_CONFIG_HOME", path + "/.config");
+    qputenv("XDG_DATA_HOME", path + "/.local/share");
+    qputenv("XDG_CACHE_HOME", path + "/.cache");
+    qputenv("XDG_STATE_HOME", path + "/.local/state");
+    qputenv("XDG_RUNTIME_DIR", path);
+}
+
+} // namespace
+
+Q_CONSTRUCTOR_FUNCTION(use_private_home)
+
 ScopedWorkDir::ScopedWorkDir()
     : m_previous(QDir::currentPath())
 {

@@ -16,7 +16,8 @@
 Q_DECLARE_METATYPE(routersim::Fault)
 
 // A fresh temporary working directory (where "Kivaro.db" lives) and
-// QStandardPaths test mode, for the life of the object.
+// QStandardPaths test mode, for the life of the object. The home folder
+// under it is the test program's own, made when the program starts.
 class ScopedWorkDir
 {
 public:

@@ -1,0 +1,164 @@
+#include "router/errors.h"
+#include "router/http_client.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <httplib.h>
+#include <string>
+#include <thread>
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// How a test server hands out its reply: `bytes` single bytes, one after
+// each `interval`, after `pause_after` of them a silence of `pause`.
+struct Trickle
+{
+    int bytes = 0;
+    milliseconds interval{0};
+    int pause_after = -1;
+    milliseconds pause{0};
+};
+
+// Serves one trickling reply on 127.0.0.1 from its own thread, and stops
+// when the object goes, also in the middle of a reply.
+class TrickleServer
+{
+public:
+    explicit TrickleServer(const Trickle& trickle)
+        : m_trickle(trickle)
+    {
+        m_server.Get("/slow", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(size_t(m_trickle.bytes),
+                                          "text/plain",
+                                          [this](size_t offset, size_t, httplib::DataSink& sink) {
+                                              return send_next(offset, sink);
+                                          });
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        if (m_port <= 0)
+            qFatal("test server cannot listen on 127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running())
+            std::this_thread::sleep_for(milliseconds(1));
+    }
+    ~TrickleServer()
+    {
+        m_stopping = true;
+        m_server.stop();
+        m_thread.join();
+    }
+    TrickleServer(const TrickleServer&) = delete;
+    TrickleServer& operator=(const TrickleServer&) = delete;
+
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/slow").arg(m_port); }
+
+private:
+    bool send_next(size_t offset, httplib::DataSink& sink)
+    {
+        milliseconds wait = m_trickle.interval;
+        if (int(offset) == m_trickle.pause_after)
+            wait += m_trickle.pause;
+        if (offset > 0 && !sleep_unless_stopping(wait))
+            return false;
+        return sink.write("x", 1);
+    }
+
+    // Short steps, so that stopping the server never waits for a trickle.
+    bool sleep_unless_stopping(milliseconds wait)
+    {
+        const auto until = std::chrono::steady_clock::now() + wait;
+        while (std::chrono::steady_clock::now() < until) {
+            if (m_stopping)
+                return false;
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+        return !m_stopping;
+    }
+
+    Trickle m_trickle;
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    std::atomic<bool> m_stopping = false;
+};
+
+HttpOptions limits(int inactivity_seconds, int total_seconds)
+{
+    HttpOptions options;
+    options.connect_timeout_seconds = 2;
+    options.inactivity_timeout_seconds = inactivity_seconds;
+    options.total_timeout_seconds = total_seconds;
+    return options;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Trickle)
+
+class TestHttpClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void slow_reply_that_never_pauses_arrives();
+    void limit_cuts_reply_data();
+    void limit_cuts_reply();
+};
+
+// Slower than a byte a second on average, but never silent for the
+// inactivity limit: the reply comes in whole.
+void TestHttpClient::slow_reply_that_never_pauses_arrives()
+{
+    TrickleServer server(Trickle{3, milliseconds(1500)});
+    HttpReply reply;
+    QVERIFY_THROWS_NO_EXCEPTION(reply = http_get(server.url(), limits(2, 20)));
+    QCOMPARE(reply.status, 200L);
+    QCOMPARE(reply.body, QByteArray("xxx"));
+}
+
+void TestHttpClient::limit_cuts_reply_data()
+{
+    QTest::addColumn<Trickle>("trickle");
+    QTest::addColumn<int>("inactivity");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("cut_after_ms");
+
+    QTest::newRow("steady trickle past the total limit")
+        << Trickle{20, milliseconds(300)} << 2 << 3 << "took longer than 3 s" << 3000;
+    QTest::newRow("silence after the first bytes")
+        << Trickle{10, milliseconds(50), 3, milliseconds(10000)} << 1 << 20 << "no data for 1 s"
+        << 1000;
+}
+
+void TestHttpClient::limit_cuts_reply()
+{
+    QFETCH(Trickle, trickle);
+    QFETCH(int, inactivity);
+    QFETCH(int, total);
+    QFETCH(QString, message);
+    QFETCH(int, cut_after_ms);
+
+    TrickleServer server(trickle);
+    QElapsedTimer clock;
+    clock.start();
+    QString error;
+    try {
+        http_get(server.url(), limits(inactivity, total));
+    } catch (const NetworkError& failure) {
+        error = QString::fromUtf8(failure.what());
+    }
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY2(error.contains(message), qPrintable(error));
+    QVERIFY2(elapsed >= cut_after_ms, qPrintable(QString::number(elapsed)));
+    // The transfer callback looks at least once a second.
+    QVERIFY2(elapsed < cut_after_ms + 1500, qPrintable(QString::number(elapsed)));
+}
+
+QTEST_GUILESS_MAIN(TestHttpClient)
+#include "test_http_client.moc"
