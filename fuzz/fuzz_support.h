@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// The fuzzer's input as bytes, copied so that a read past its end is caught.
+// The fuzzer's input as the byte array the parsers take.
 QByteArray input_bytes(const uint8_t* data, size_t size);
 
 // Ends the run as a finding: a parser broke a promise its header makes.

@@ -10,7 +10,7 @@ KIVARO_PACKAGES=(
 
 # Only for scripts/fuzz and CI: clang with libFuzzer and the sanitizer
 # runtimes, and the symbolizer that makes their reports readable.
-KIVARO_FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm)
+KIVARO_FUZZ_PACKAGES=(clang libclang-rt-dev llvm)
 
 missing_packages() {
     local package
