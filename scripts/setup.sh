@@ -8,6 +8,10 @@ KIVARO_PACKAGES=(
     libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev openssl
 )
 
+# Only for scripts/fuzz and CI: clang with libFuzzer and the sanitizer
+# runtimes, and the symbolizer that makes their reports readable.
+KIVARO_FUZZ_PACKAGES=(clang libclang-rt-dev llvm)
+
 missing_packages() {
     local package
     for package in "${KIVARO_PACKAGES[@]}"; do
