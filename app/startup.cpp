@@ -4,6 +4,7 @@
 #include "app/diagnostics.h"
 #include "app/guard.h"
 #include "app/main_window.h"
+#include "app/version.h"
 #include "devices/device_menus.h"
 #include "devices/templates.h"
 #include "router/session_login.h"
@@ -13,6 +14,14 @@
 #include <QLibraryInfo>
 #include <QMainWindow>
 #include <QTranslator>
+
+void set_application_identity()
+{
+    QApplication::setApplicationName(QStringLiteral("Kivaro"));
+    QApplication::setOrganizationName(QStringLiteral("Kivaro"));
+    QApplication::setApplicationVersion(QString::fromLatin1(kivaro_version_text));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kivaro_app_id));
+}
 
 void install_german_translations(QApplication& application)
 {

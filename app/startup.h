@@ -7,6 +7,10 @@
 class QApplication;
 struct AppState;
 
+// Name and organisation (they name the per-user data folder), version and the
+// desktop entry that window managers match the window with.
+void set_application_identity();
+
 // Qt's own German texts for standard buttons ("Ja", "Nein", "OK").
 void install_german_translations(QApplication& application);
 
