@@ -11,6 +11,7 @@
 #include "settings/settings_db.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QMainWindow>
 #include <QTranslator>
@@ -23,13 +24,27 @@ void set_application_identity()
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kivaro_app_id));
 }
 
-void install_german_translations(QApplication& application)
+QStringList qt_translation_folders()
+{
+    const QString program_folder = QCoreApplication::applicationDirPath();
+    return {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+            program_folder,
+            QDir(program_folder).filePath(QStringLiteral("translations"))};
+}
+
+QTranslator* install_german_translations(QApplication& application, const QStringList& folders)
 {
     auto* translator = new QTranslator(&application);
-    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    if (translator->load(QStringLiteral("qtbase_de"), folder) ||
-        translator->load(QStringLiteral("qtbase_de"), QCoreApplication::applicationDirPath()))
-        QCoreApplication::installTranslator(translator);
+    for (const char* name : {"qtbase_de", "qt_de"}) {
+        for (const QString& folder : folders) {
+            if (translator->load(QString::fromLatin1(name), folder)) {
+                QCoreApplication::installTranslator(translator);
+                return translator;
+            }
+        }
+    }
+    delete translator;
+    return nullptr;
 }
 
 namespace {
