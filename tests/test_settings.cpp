@@ -583,9 +583,11 @@ void TestSettings::key_file_is_private()
     QVERIFY(S_ISREG(info.st_mode));
     QCOMPARE(info.st_mode & 07777, mode_t(0600));
     QCOMPARE(info.st_size, off_t(32));
-    // The temporary file it was written to is gone.
-    QCOMPARE(QDir(QFileInfo(key_path).path()).entryList(QDir::Files | QDir::Hidden),
-             QStringList{QFileInfo(key_path).fileName()});
+    // The temporary file it was written to is gone; the log may live beside it.
+    QStringList files = QDir(QFileInfo(key_path).path()).entryList(QDir::Files | QDir::Hidden);
+    files.removeIf(
+        [](const QString& name) { return name.startsWith(QStringLiteral("kivaro.log")); });
+    QCOMPARE(files, QStringList{QFileInfo(key_path).fileName()});
 
     const QByteArray key = read_file(key_path);
     protect_password(QStringLiteral("geheim"));
