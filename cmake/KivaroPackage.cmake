@@ -1,4 +1,5 @@
-# Packages made by CPack from the install tree: a Debian package on Linux.
+# Packages made by CPack from the install tree: a Debian package on Linux,
+# a ZIP and an NSIS installer on Windows.
 set(KIVARO_PACKAGE_MAINTAINER "Kivaro developers <info@kivaro-app.de>"
     CACHE STRING "Maintainer named in the packages")
 
@@ -34,6 +35,11 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
-set(CPACK_GENERATOR "DEB")
+if(WIN32)
+    set(CPACK_GENERATOR "ZIP;NSIS")
+    include(cmake/KivaroNsis.cmake)
+else()
+    set(CPACK_GENERATOR "DEB")
+endif()
 
 include(CPack)
