@@ -1,12 +1,14 @@
 #pragma once
 
+#include "app/version.h"
+
 #include <QString>
 
 // The program's constants. The shipped program always uses default_config();
 // tests hand start-up another Config with loopback endpoints.
 struct Config
 {
-    double version = 0.4;
+    double version = kivaro_version;
     QString router_base_url;
     QString update_feed_url;
     QString download_page_url;

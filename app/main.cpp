@@ -6,8 +6,7 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kivaro"));
-    QApplication::setOrganizationName(QStringLiteral("Kivaro"));
+    set_application_identity();
     install_german_translations(application);
     AppState state;
     return run_kivaro(state);

@@ -5,23 +5,47 @@
 #include "app/guard.h"
 #include "app/main_window.h"
 #include "app/message_boxes.h"
+#include "app/version.h"
 #include "devices/device_menus.h"
 #include "devices/templates.h"
 #include "router/session_login.h"
 #include "settings/settings_db.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QMainWindow>
 #include <QTranslator>
 
-void install_german_translations(QApplication& application)
+void set_application_identity()
+{
+    QApplication::setApplicationName(QStringLiteral("Kivaro"));
+    QApplication::setOrganizationName(QStringLiteral("Kivaro"));
+    QApplication::setApplicationVersion(QString::fromLatin1(kivaro_version_text));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kivaro_app_id));
+}
+
+QStringList qt_translation_folders()
+{
+    const QString program_folder = QCoreApplication::applicationDirPath();
+    return {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+            program_folder,
+            QDir(program_folder).filePath(QStringLiteral("translations"))};
+}
+
+QTranslator* install_german_translations(QApplication& application, const QStringList& folders)
 {
     auto* translator = new QTranslator(&application);
-    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    if (translator->load(QStringLiteral("qtbase_de"), folder) ||
-        translator->load(QStringLiteral("qtbase_de"), QCoreApplication::applicationDirPath()))
-        QCoreApplication::installTranslator(translator);
+    for (const char* name : {"qtbase_de", "qt_de"}) {
+        for (const QString& folder : folders) {
+            if (translator->load(QString::fromLatin1(name), folder)) {
+                QCoreApplication::installTranslator(translator);
+                return translator;
+            }
+        }
+    }
+    delete translator;
+    return nullptr;
 }
 
 namespace {

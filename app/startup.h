@@ -1,14 +1,28 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 class QApplication;
+class QTranslator;
 struct AppState;
 
-// Qt's own German texts for standard buttons ("Ja", "Nein", "OK").
-void install_german_translations(QApplication& application);
+// Name and organisation (they name the per-user data folder), version and the
+// desktop entry that window managers match the window with.
+void set_application_identity();
+
+// Where Qt's catalogues may be: Qt's translations folder, then the program's
+// folder and its "translations" folder, as Qt's Windows deployment lays them.
+QStringList qt_translation_folders();
+
+// Qt's own German texts for standard buttons ("Ja", "Nein", "OK"): qtbase_de
+// from the first folder that has it, else qt_de, which Qt's Windows deployment
+// merges the catalogues into. Returns the installed translator, or nullptr
+// when no folder holds either.
+QTranslator* install_german_translations(QApplication& application,
+                                         const QStringList& folders = qt_translation_folders());
 
 // Start-up up to the event loop, in its fixed order. A step that fails is
 // reported and start-up goes on, so the window always comes up.

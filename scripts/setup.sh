@@ -12,23 +12,33 @@ KIVARO_PACKAGES=(
 # runtimes, and the symbolizer that makes their reports readable.
 KIVARO_FUZZ_PACKAGES=(clang libclang-rt-dev llvm)
 
+# Only for building and checking the Debian package (scripts/package and CI).
+KIVARO_PACKAGING_PACKAGES=(
+    dpkg-dev file lintian desktop-file-utils appstream
+)
+
 missing_packages() {
     local package
-    for package in "${KIVARO_PACKAGES[@]}"; do
+    for package in "$@"; do
         if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
             printf '%s\n' "$package"
         fi
     done
 }
 
+# Installs the given packages, by default KIVARO_PACKAGES, when missing.
 ensure_packages() {
+    local packages=("$@")
+    if [ ${#packages[@]} -eq 0 ]; then
+        packages=("${KIVARO_PACKAGES[@]}")
+    fi
     if ! command -v dpkg-query >/dev/null 2>&1; then
         echo "This script installs packages on Debian or Ubuntu only; install the equivalents of:" >&2
-        echo "  ${KIVARO_PACKAGES[*]}" >&2
+        echo "  ${packages[*]}" >&2
         return 1
     fi
     local missing
-    missing=$(missing_packages | tr '\n' ' ')
+    missing=$(missing_packages "${packages[@]}" | tr '\n' ' ')
     [ -z "$missing" ] && return 0
 
     local sudo=()

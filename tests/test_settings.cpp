@@ -146,6 +146,15 @@ QList<QStringList> expected_columns()
 
 const QStringList table_names{"tabel1", "tabel2", "tabel3"};
 
+// The key and whatever was moved aside beside it; the log shares the folder.
+QStringList key_entries(const QString& key_path)
+{
+    const QFileInfo key(key_path);
+    return QDir(key.path())
+        .entryList({key.fileName() + u'*'},
+                   QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
+}
+
 } // namespace
 
 enum class Damage
@@ -631,9 +640,11 @@ void TestSettings::key_file_is_private()
     QVERIFY(S_ISREG(info.st_mode));
     QCOMPARE(info.st_mode & 07777, mode_t(0600));
     QCOMPARE(info.st_size, off_t(32));
-    // The temporary file it was written to is gone.
-    QCOMPARE(QDir(QFileInfo(key_path).path()).entryList(QDir::Files | QDir::Hidden),
-             QStringList{QFileInfo(key_path).fileName()});
+    // The temporary file it was written to is gone; the log may live beside it.
+    QStringList files = QDir(QFileInfo(key_path).path()).entryList(QDir::Files | QDir::Hidden);
+    files.removeIf(
+        [](const QString& name) { return name.startsWith(QStringLiteral("kivaro.log")); });
+    QCOMPARE(files, QStringList{QFileInfo(key_path).fileName()});
 
     const QByteArray key = read_file(key_path);
     protect_password(QStringLiteral("geheim"));
@@ -691,18 +702,14 @@ void TestSettings::unusable_key_is_moved_aside_on_save()
         QCOMPARE(::chown(key_name.constData(), 65534, 65534), 0);
         break;
     }
-    const QStringList before =
-        QDir(QFileInfo(key_path).path())
-            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    const QStringList before = key_entries(key_path);
     QCOMPARE(before, QStringList{QFileInfo(key_path).fileName()});
 
     // Only saving repairs: reading refuses the key and leaves it where it is.
     AppState& reading = fresh_state();
     database_login(reading);
     QCOMPARE(reading.fritz_pw, QString());
-    QCOMPARE(QDir(QFileInfo(key_path).path())
-                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
-             before);
+    QCOMPARE(key_entries(key_path), before);
 
     AppState& saving = fresh_state();
     QVERIFY_THROWS_NO_EXCEPTION(
@@ -719,9 +726,7 @@ void TestSettings::unusable_key_is_moved_aside_on_save()
     QCOMPARE(info.st_size, off_t(32));
 
     // The damaged file is kept beside the key under a name with a timestamp.
-    const QStringList after =
-        QDir(QFileInfo(key_path).path())
-            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
+    const QStringList after = key_entries(key_path);
     QCOMPARE(after.size(), 2);
     const QString aside = after.at(0) == QFileInfo(key_path).fileName() ? after.at(1) : after.at(0);
     QVERIFY2(aside.startsWith(QStringLiteral("password.key.damaged-")), qPrintable(aside));

@@ -1,4 +1,5 @@
 #include "app/app_state.h"
+#include "app/diagnostics.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "devices/colored_menu.h"
@@ -650,6 +651,7 @@ void TestStartup::unreadable_database_skips_login()
 
 void TestStartup::password_never_written()
 {
+    QFile::remove(log_file_path());
     Options accepted;
     accepted.password = known_password.toStdString();
     Simulator good(accepted, minimal_scenario);
@@ -682,10 +684,13 @@ void TestStartup::password_never_written()
     m_boxes.answer_next(QMessageBox::Ok);
     start(good);
 
-    const std::string streams = m_out.str() + m_err.str();
-    QVERIFY(!streams.empty());
-    QVERIFY(streams.find(known_password.toStdString()) == std::string::npos);
-    QVERIFY(streams.find("Geheim") == std::string::npos);
+    QFile log(log_file_path());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const std::string logged = log.readAll().toStdString();
+    QVERIFY(!logged.empty());
+    const std::string written = m_out.str() + m_err.str() + logged;
+    QVERIFY(written.find(known_password.toStdString()) == std::string::npos);
+    QVERIFY(written.find("Geheim") == std::string::npos);
 }
 
 void TestStartup::cleanscreen_empty_work_area_is_no_op()

@@ -1,0 +1,42 @@
+# Windows only: the version resource and icon of kivaro.exe, and the
+# deployment of everything kivaro.exe needs beside it in the install tree.
+
+# FILEVERSION wants four numbers; the missing parts of VERSION are zero.
+set(version_parts "${PROJECT_VERSION_MAJOR}" "${PROJECT_VERSION_MINOR}")
+foreach(part IN ITEMS PATCH TWEAK)
+    if("${PROJECT_VERSION_${part}}" STREQUAL "")
+        list(APPEND version_parts 0)
+    else()
+        list(APPEND version_parts "${PROJECT_VERSION_${part}}")
+    endif()
+endforeach()
+list(JOIN version_parts "," KIVARO_VERSION_COMMAS)
+set(KIVARO_ICON_FILE "${PROJECT_SOURCE_DIR}/resources/kivaro-icon.ico")
+configure_file(packaging/windows/kivaro.rc.in "${PROJECT_BINARY_DIR}/packaging/kivaro.rc" @ONLY)
+target_sources(kivaro PRIVATE "${PROJECT_BINARY_DIR}/packaging/kivaro.rc")
+
+# DLLs of the libraries found as imported targets (libcurl, pugixml, OpenSSL); the
+# vcpkg toolchain's X_VCPKG_APPLOCAL_DEPS_INSTALL adds the DLLs those need.
+install(FILES $<TARGET_RUNTIME_DLLS:kivaro> DESTINATION "${CMAKE_INSTALL_BINDIR}")
+
+# Licence files of the vcpkg libraries, for the notices.
+if(DEFINED VCPKG_INSTALLED_DIR AND DEFINED VCPKG_TARGET_TRIPLET)
+    foreach(port IN ITEMS curl pugixml openssl zlib)
+        set(copyright "${VCPKG_INSTALLED_DIR}/${VCPKG_TARGET_TRIPLET}/share/${port}/copyright")
+        if(EXISTS "${copyright}")
+            install(FILES "${copyright}" DESTINATION licenses RENAME "${port}.txt")
+        endif()
+    endforeach()
+endif()
+
+# Qt's libraries, its plugins (platform, SQLite driver, image formats,
+# styles), its catalogues merged into qt_de.qm and the like, and the
+# compiler runtime, laid out by windeployqt.
+if(Qt6_VERSION VERSION_LESS 6.5)
+    message(FATAL_ERROR "The Windows packages need Qt 6.5 or newer for its deploy script")
+endif()
+qt_generate_deploy_app_script(
+    TARGET kivaro
+    OUTPUT_SCRIPT kivaro_deploy_script
+    NO_UNSUPPORTED_PLATFORM_ERROR)
+install(SCRIPT "${kivaro_deploy_script}")
