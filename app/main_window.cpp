@@ -41,6 +41,14 @@ QMenu* add_menu(AppState& state, const QString& title, const char* object_name)
     return menu;
 }
 
+// Flat, so that the yellow is exactly "#f5e45b" rather than a style's
+// gradient, with black text that the palette cannot turn white.
+constexpr char support_button_style[] = "QPushButton { color: black; background-color: #f5e45b;"
+                                        " border: 2px solid #8c7f1f; border-radius: 3px;"
+                                        " padding: 4px 6px; }"
+                                        "QPushButton:focus { border-color: black; }"
+                                        "QPushButton:pressed { background-color: #ddcb45; }";
+
 QAction* add_entry(QMenu* menu, const QString& text, const char* object_name)
 {
     QAction* action = menu->addAction(text);
@@ -147,7 +155,7 @@ void create_support_button(AppState& state)
     auto* button =
         new QPushButton(QStringLiteral("Unterstützen durch Amazoneinkauf"), client_area(state));
     button->setObjectName(QStringLiteral("amazon_button"));
-    button->setStyleSheet(QStringLiteral("background-color: #f5e45b;"));
+    button->setStyleSheet(QString::fromLatin1(support_button_style));
     button->setFixedWidth(width_in_chars(button, 35));
     place_centre(button, 0.5, 0.85);
     connect_operation(button, state, QStringLiteral("support"), [&state] { amazon(state); });

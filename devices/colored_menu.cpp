@@ -5,12 +5,33 @@
 #include <QPainter>
 #include <QStyleOptionMenuItem>
 
+namespace {
+
+void set_text_colour(QPalette& palette, const QColor& colour)
+{
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        palette.setColor(role, colour);
+}
+
+bool is_dark(const QColor& colour)
+{
+    return colour.lightnessF() < 0.5;
+}
+
+} // namespace
+
 void ColoredMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const
 {
     QMenu::initStyleOption(option, action);
+    if (entry_background(action).isValid())
+        set_text_colour(option->palette, fixed_background_text);
     const QVariant highlighted = action->property(entry_highlighted_text_property);
-    if (highlighted.isValid())
-        option->palette.setColor(QPalette::HighlightedText, highlighted.value<QColor>());
+    if (highlighted.isValid()) {
+        const QColor text = highlighted.value<QColor>();
+        option->palette.setColor(QPalette::HighlightedText, text);
+        if (is_dark(text))
+            option->palette.setColor(QPalette::Highlight, light_highlight);
+    }
 }
 
 // The base class paints every entry with the menu's background; entries with

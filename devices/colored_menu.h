@@ -22,11 +22,19 @@ protected:
 // Property names on the QAction; values are QColor.
 inline constexpr char entry_background_property[] = "kivaro_background";
 inline constexpr char entry_highlighted_text_property[] = "kivaro_highlighted_text";
+
+// Text on a fixed background does not follow the palette: black stays
+// readable on every colour the program fixes, in light and dark themes.
+inline const QColor fixed_background_text = QColor(Qt::black);
+// Behind highlighted text that is fixed dark; a palette's own highlight may be dark.
+inline const QColor light_highlight = QColor(0xcc, 0xe4, 0xf7);
 // The entry's label as the router named it, before mnemonic escaping.
 inline constexpr char entry_label_property[] = "kivaro_label";
 
+// The entry is painted in this colour, with fixed_background_text on it.
 void set_entry_background(QAction* action, const QColor& colour);
 QColor entry_background(const QAction* action);
+// A dark highlighted text gets light_highlight behind it.
 void set_entry_highlighted_text(QAction* action, const QColor& colour);
 
 // Text from the router as a menu label: "&" shows as "&", never a mnemonic.

@@ -1,0 +1,263 @@
+#include "app/app_state.h"
+#include "app/main_window.h"
+#include "devices/colored_menu.h"
+#include "devices/device_menus.h"
+#include "devices/templates.h"
+#include "support/window_fixture.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPalette>
+#include <QPushButton>
+#include <QStyle>
+#include <QtTest>
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+// A switch on and one off, a lamp on and one template.
+const char household[] = R"(<scenario>
+<devicelist version="1">
+<device identifier="11657 0240192" id="16" functionbitmask="35712" fwversion="04.26" manufacturer="AVM" productname="FRITZ!DECT 200"><present>1</present><name>Kaffee</name><switch><state>1</state></switch></device>
+<device identifier="11657 0377061" id="17" functionbitmask="35712" fwversion="04.26" manufacturer="AVM" productname="FRITZ!DECT 200"><present>1</present><name>Terrasse</name><switch><state>0</state></switch></device>
+<device identifier="13077 0016519-1" id="2001" functionbitmask="237572" fwversion="0.0" manufacturer="AVM" productname="FRITZ!DECT 500"><present>1</present><name>Stehlampe</name><simpleonoff><state>1</state></simpleonoff><levelcontrol><level>94</level><levelpercentage>37</levelpercentage></levelcontrol></device>
+</devicelist>
+<templatelist version="1">
+<template identifier="tmp0B32F7-1B0650001" id="60001" functionbitmask="320" applymask="0"><name>Urlaub</name><devices/></template>
+</templatelist>
+</scenario>)";
+
+enum class Theme
+{
+    light,
+    dark,
+};
+
+enum class Surface
+{
+    entry_on,
+    entry_off,
+    template_highlight,
+    support_button,
+    support_button_pressed,
+};
+
+// A dark theme as users set one: light text on dark surfaces, a dark highlight.
+QPalette dark_palette()
+{
+    QPalette palette;
+    const QColor window(0x2d, 0x2d, 0x2d);
+    const QColor base(0x1e, 0x1e, 0x1e);
+    const QColor text(0xf0, 0xf0, 0xf0);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, window);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::BrightText, Qt::white);
+    palette.setColor(QPalette::Highlight, QColor(0x1f, 0x4e, 0x79));
+    palette.setColor(QPalette::HighlightedText, text);
+    palette.setColor(QPalette::ToolTipBase, window);
+    palette.setColor(QPalette::ToolTipText, text);
+    return palette;
+}
+
+QPalette palette_for(Theme theme)
+{
+    return theme == Theme::dark ? dark_palette() : QApplication::style()->standardPalette();
+}
+
+// Relative luminance and contrast ratio as the accessibility guidelines define them.
+double linear_channel(double channel)
+{
+    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor& colour)
+{
+    return 0.2126 * linear_channel(colour.redF()) + 0.7152 * linear_channel(colour.greenF()) +
+           0.0722 * linear_channel(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour most pixels of the area have: the background behind the text.
+QColor dominant_colour(const QImage& image, const QRect& area)
+{
+    std::map<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000u];
+    }
+    const auto most = std::max_element(
+        counts.begin(), counts.end(), [](auto a, auto b) { return a.second < b.second; });
+    return QColor::fromRgb(most->first);
+}
+
+// The text's colour: of all pixels of the area, the one that stands out most
+// from the background (anti-aliased edges stand out less than the strokes).
+QColor text_colour(const QImage& image, const QRect& area, const QColor& background)
+{
+    QColor strongest = background;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = QColor::fromRgb(image.pixel(x, y));
+            if (contrast(pixel, background) > contrast(strongest, background))
+                strongest = pixel;
+        }
+    }
+    return strongest;
+}
+
+struct Grab
+{
+    QImage image;
+    QRect text_area;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Theme)
+Q_DECLARE_METATYPE(Surface)
+
+class TestAccessibility : public WindowFixture
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void fixed_colours_keep_text_readable_data();
+    void fixed_colours_keep_text_readable();
+
+private:
+    QAction* entry(QMenu* menu, const QString& label);
+    Grab grab_entry(QMenu* menu, QAction* action, bool highlighted);
+    Grab grab_support_button(bool pressed);
+};
+
+void TestAccessibility::initTestCase()
+{
+    // The pixel checks rely on a style that paints with the palette.
+    qInfo("style: %s", qPrintable(QApplication::style()->name()));
+}
+
+void TestAccessibility::init()
+{
+    start_logged_in(household);
+    devlist(m_state);
+    templatelist(m_state);
+}
+
+void TestAccessibility::cleanup()
+{
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    finish();
+}
+
+QAction* TestAccessibility::entry(QMenu* menu, const QString& label)
+{
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator() && plain_label(action) == label)
+            return action;
+    }
+    return nullptr;
+}
+
+Grab TestAccessibility::grab_entry(QMenu* menu, QAction* action, bool highlighted)
+{
+    menu->popup(m_state.app->mapToGlobal(QPoint(20, 20)));
+    if (!QTest::qWaitForWindowExposed(menu))
+        return {};
+    menu->setActiveAction(highlighted ? action : nullptr);
+    // Entries reach the menu's frame line, which is not text.
+    Grab grab{menu->grab().toImage(), menu->actionGeometry(action).adjusted(3, 2, -3, -2)};
+    menu->hide();
+    return grab;
+}
+
+Grab TestAccessibility::grab_support_button(bool pressed)
+{
+    QPushButton* button = m_state.amazon_button;
+    button->setDown(pressed);
+    // The text sits inside the frame; the frame's own colour is not text.
+    Grab grab{button->grab().toImage(), button->rect().adjusted(4, 4, -4, -4)};
+    button->setDown(false);
+    return grab;
+}
+
+void TestAccessibility::fixed_colours_keep_text_readable_data()
+{
+    QTest::addColumn<Theme>("theme");
+    QTest::addColumn<Surface>("surface");
+    QTest::addColumn<QColor>("background");
+    const QColor button_yellow(0xf5, 0xe4, 0x5b);
+    for (Theme theme : {Theme::light, Theme::dark}) {
+        const char* name = theme == Theme::dark ? "dark" : "light";
+        QTest::addRow("%s: switch on", name) << theme << Surface::entry_on << state_on_colour;
+        QTest::addRow("%s: switch off", name) << theme << Surface::entry_off << state_off_colour;
+        QTest::addRow("%s: template highlight", name)
+            << theme << Surface::template_highlight << light_highlight;
+        QTest::addRow("%s: support button", name)
+            << theme << Surface::support_button << button_yellow;
+        QTest::addRow("%s: support button pressed", name)
+            << theme << Surface::support_button_pressed << QColor();
+    }
+}
+
+// Fixed backgrounds keep their colour in every theme, so the text on them
+// must too: at least 4.5:1 against the background, measured on the pixels.
+void TestAccessibility::fixed_colours_keep_text_readable()
+{
+    QFETCH(Theme, theme);
+    QFETCH(Surface, surface);
+    QFETCH(QColor, background);
+    QApplication::setPalette(palette_for(theme));
+
+    Grab grab;
+    switch (surface) {
+    case Surface::entry_on:
+        grab = grab_entry(m_state.dect200menu, entry(m_state.dect200menu, "Kaffee"), false);
+        break;
+    case Surface::entry_off:
+        grab = grab_entry(m_state.dect200menu, entry(m_state.dect200menu, "Terrasse"), false);
+        break;
+    case Surface::template_highlight:
+        grab = grab_entry(m_state.templatemenu, entry(m_state.templatemenu, "Urlaub"), true);
+        break;
+    case Surface::support_button:
+        grab = grab_support_button(false);
+        break;
+    case Surface::support_button_pressed:
+        grab = grab_support_button(true);
+        break;
+    }
+    QVERIFY(!grab.image.isNull());
+    QVERIFY(grab.text_area.isValid());
+
+    const QColor painted = dominant_colour(grab.image, grab.text_area);
+    if (background.isValid())
+        QCOMPARE(painted.name(), background.name());
+    const QColor text = text_colour(grab.image, grab.text_area, painted);
+    const double ratio = contrast(text, painted);
+    QVERIFY2(ratio >= 4.5,
+             qPrintable(QStringLiteral("%1 on %2: %3:1")
+                            .arg(text.name(), painted.name())
+                            .arg(ratio, 0, 'f', 2)));
+}
+
+QTEST_MAIN(TestAccessibility)
+#include "test_accessibility.moc"
