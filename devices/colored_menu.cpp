@@ -1,5 +1,9 @@
 #include "devices/colored_menu.h"
 
+#include "devices/device_menus.h"
+#include "devices/menu_entry_accessible.h"
+
+#include <QAccessible>
 #include <QAction>
 #include <QPaintEvent>
 #include <QPainter>
@@ -18,7 +22,49 @@ bool is_dark(const QColor& colour)
     return colour.lightnessF() < 0.5;
 }
 
+QString state_description(const QColor& colour)
+{
+    if (colour == state_on_colour)
+        return QStringLiteral("eingeschaltet");
+    if (colour == state_off_colour)
+        return QStringLiteral("ausgeschaltet");
+    return {};
+}
+
+void set_entry_description(QAction* action, const QString& description)
+{
+    if (entry_description(action) == description)
+        return;
+    action->setProperty(entry_description_property, description);
+    QAccessibleEvent event(action, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+// "&&" stands for "&"; a single "&" marks the mnemonic and is not shown.
+QString without_mnemonic(const QString& text)
+{
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && ++i == text.size())
+            break;
+        shown += text[i];
+    }
+    return shown;
+}
+
 } // namespace
+
+ColoredMenu::ColoredMenu(QWidget* parent)
+    : QMenu(parent)
+{
+    install_menu_entry_accessibility();
+}
+
+ColoredMenu::ColoredMenu(const QString& title, QWidget* parent)
+    : QMenu(title, parent)
+{
+    install_menu_entry_accessibility();
+}
 
 void ColoredMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const
 {
@@ -61,6 +107,7 @@ void ColoredMenu::paintEvent(QPaintEvent* event)
 void set_entry_background(QAction* action, const QColor& colour)
 {
     action->setProperty(entry_background_property, colour);
+    set_entry_description(action, state_description(colour));
     for (QObject* widget : action->associatedObjects()) {
         if (auto* menu = qobject_cast<QMenu*>(widget))
             menu->update();
@@ -75,6 +122,11 @@ QColor entry_background(const QAction* action)
 void set_entry_highlighted_text(QAction* action, const QColor& colour)
 {
     action->setProperty(entry_highlighted_text_property, colour);
+}
+
+QString entry_description(const QAction* action)
+{
+    return action->property(entry_description_property).toString();
 }
 
 QString menu_label(const QString& text)
@@ -101,5 +153,5 @@ QAction* add_plain_submenu(QMenu* menu, const QString& text, QMenu* submenu)
 QString plain_label(const QAction* action)
 {
     const QVariant label = action->property(entry_label_property);
-    return label.isValid() ? label.toString() : action->text();
+    return label.isValid() ? label.toString() : without_mnemonic(action->text());
 }

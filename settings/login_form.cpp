@@ -26,14 +26,13 @@ QLabel* new_label(AppState& state, const QString& text, const char* object_name)
 void lay_out_form(AppState& state)
 {
     QGridLayout* grid = work_area(state);
-    grid->addWidget(new_label(state, QStringLiteral("Benutzername"), "login_user_label"),
-                    0,
-                    0,
-                    Qt::AlignCenter);
-    grid->addWidget(new_label(state, QStringLiteral("Passwort"), "login_password_label"),
-                    1,
-                    0,
-                    Qt::AlignCenter);
+    QLabel* user_label = new_label(state, QStringLiteral("Benutzername"), "login_user_label");
+    QLabel* password_label = new_label(state, QStringLiteral("Passwort"), "login_password_label");
+    // A screen reader names each entry by its label.
+    user_label->setBuddy(state.e1);
+    password_label->setBuddy(state.e2);
+    grid->addWidget(user_label, 0, 0, Qt::AlignCenter);
+    grid->addWidget(password_label, 1, 0, Qt::AlignCenter);
     grid->addWidget(state.e1, 0, 1, Qt::AlignCenter);
     grid->addWidget(state.e2, 1, 1, Qt::AlignCenter);
 }

@@ -2,9 +2,12 @@
 #include "app/main_window.h"
 #include "devices/colored_menu.h"
 #include "devices/device_menus.h"
+#include "devices/device_operations.h"
 #include "devices/templates.h"
+#include "settings/settings_db.h"
 #include "support/window_fixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QMainWindow>
@@ -120,6 +123,13 @@ QColor text_colour(const QImage& image, const QRect& area, const QColor& backgro
     return strongest;
 }
 
+// What a screen reader finds for the entry at `index` of the menu.
+QAccessibleInterface* accessible_entry(QMenu* menu, int index)
+{
+    QAccessibleInterface* accessible_menu = QAccessible::queryAccessibleInterface(menu);
+    return accessible_menu ? accessible_menu->child(index) : nullptr;
+}
+
 struct Grab
 {
     QImage image;
@@ -142,6 +152,9 @@ private slots:
 
     void fixed_colours_keep_text_readable_data();
     void fixed_colours_keep_text_readable();
+    void switch_state_is_described_data();
+    void switch_state_is_described();
+    void login_entries_are_named_by_their_labels();
 
 private:
     QAction* entry(QMenu* menu, const QString& label);
@@ -166,6 +179,7 @@ void TestAccessibility::cleanup()
 {
     QApplication::setPalette(QApplication::style()->standardPalette());
     finish();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QAction* TestAccessibility::entry(QMenu* menu, const QString& label)
@@ -257,6 +271,68 @@ void TestAccessibility::fixed_colours_keep_text_readable()
              qPrintable(QStringLiteral("%1 on %2: %3:1")
                             .arg(text.name(), painted.name())
                             .arg(ratio, 0, 'f', 2)));
+}
+
+void TestAccessibility::switch_state_is_described_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("ain");
+    QTest::addColumn<QString>("produ");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("switch on") << "Kaffee"
+                               << "11657 0240192"
+                               << "FRITZ!DECT 200"
+                               << "eingeschaltet"
+                               << "ausgeschaltet";
+    QTest::newRow("switch off") << "Terrasse"
+                                << "11657 0377061"
+                                << "FRITZ!DECT 200"
+                                << "ausgeschaltet"
+                                << "eingeschaltet";
+    QTest::newRow("lamp on") << "Stehlampe"
+                             << "13077 0016519-1"
+                             << "FRITZ!DECT 500"
+                             << "eingeschaltet"
+                             << "ausgeschaltet";
+}
+
+// The entry's colour tells the state to the eye; its accessible
+// description tells it to a screen reader, at start-up and after a toggle.
+void TestAccessibility::switch_state_is_described()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, ain);
+    QFETCH(QString, produ);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QMenu* menu = produ == u"FRITZ!DECT 500" ? m_state.dect500menu : m_state.dect200menu;
+    QAction* device_entry = entry(menu, name);
+    QVERIFY(device_entry);
+    const int index = int(menu->actions().indexOf(device_entry));
+
+    QAccessibleInterface* accessible = accessible_entry(menu, index);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::MenuItem);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+    QCOMPARE(accessible->text(QAccessible::Description), before);
+
+    givename(m_state, name, ain, produ);
+    accessible = accessible_entry(menu, index);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+    QCOMPARE(accessible->text(QAccessible::Description), after);
+    QCOMPARE(accessible->child(0)->object(), device_entry->menu());
+}
+
+void TestAccessibility::login_entries_are_named_by_their_labels()
+{
+    database_build(m_state);
+    trigger(m_state.app->findChild<QAction*>(QStringLiteral("login_action")));
+    QVERIFY(m_state.e1 && m_state.e2);
+    QAccessibleInterface* user = QAccessible::queryAccessibleInterface(m_state.e1.data());
+    QAccessibleInterface* password = QAccessible::queryAccessibleInterface(m_state.e2.data());
+    QCOMPARE(user->text(QAccessible::Name), QStringLiteral("Benutzername"));
+    QCOMPARE(password->text(QAccessible::Name), QStringLiteral("Passwort"));
 }
 
 QTEST_MAIN(TestAccessibility)
