@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace {
 
@@ -99,23 +100,23 @@ void create_menubar(AppState& state)
     state.menubar->setObjectName(QStringLiteral("menubar"));
     state.app->setMenuBar(state.menubar);
 
-    state.filemenu = add_menu(state, QStringLiteral("Datei"), "filemenu");
-    QAction* login = add_entry(state.filemenu, QStringLiteral("Login"), "login_action");
+    state.filemenu = add_menu(state, QStringLiteral("&Datei"), "filemenu");
+    QAction* login = add_entry(state.filemenu, QStringLiteral("&Login"), "login_action");
     connect_operation(login, state, QStringLiteral("login form"), [&state] { inputlogin(state); });
-    QAction* exit = add_entry(state.filemenu, QStringLiteral("Exit"), "exit_action");
+    QAction* exit = add_entry(state.filemenu, QStringLiteral("E&xit"), "exit_action");
     QObject::connect(exit, &QAction::triggered, qApp, &QCoreApplication::quit);
 
-    state.helpmenu = add_menu(state, QStringLiteral("Info"), "helpmenu");
-    QAction* update = add_entry(state.helpmenu, QStringLiteral("Update"), "update_action");
+    state.helpmenu = add_menu(state, QStringLiteral("&Info"), "helpmenu");
+    QAction* update = add_entry(state.helpmenu, QStringLiteral("&Update"), "update_action");
     connect_operation(
         update, state, QStringLiteral("update check"), [&state] { update_check(state); });
-    QAction* version = add_entry(state.helpmenu, QStringLiteral("Version"), "version_action");
+    QAction* version = add_entry(state.helpmenu, QStringLiteral("&Version"), "version_action");
     connect_operation(version, state, QStringLiteral("version"), [&state] { info_version(state); });
-    QAction* homepage = add_entry(state.helpmenu, QStringLiteral("Homepage"), "homepage_action");
+    QAction* homepage = add_entry(state.helpmenu, QStringLiteral("&Homepage"), "homepage_action");
     connect_operation(
         homepage, state, QStringLiteral("homepage"), [&state] { info_homepage(state); });
 
-    state.devicemenu = add_menu(state, QStringLiteral("Gerät"), "devicemenu");
+    state.devicemenu = add_menu(state, QStringLiteral("&Gerät"), "devicemenu");
     // Qt hides a menu's last separator unless told otherwise.
     state.devicemenu->setSeparatorsCollapsible(false);
     for (const ProductMenu& entry : product_menus) {
@@ -131,7 +132,7 @@ void create_menubar(AppState& state)
 
 void create_templatemenu(AppState& state)
 {
-    state.templatemenu = new ColoredMenu(QStringLiteral("Vorlage"), state.menubar);
+    state.templatemenu = new ColoredMenu(QStringLiteral("&Vorlage"), state.menubar);
     state.templatemenu->setObjectName(QStringLiteral("templatemenu"));
     state.templatemenu->setTearOffEnabled(false);
     state.menubar->addMenu(state.templatemenu);
@@ -205,4 +206,16 @@ void place_centre(QWidget* widget, double relative_x, double relative_y)
     const int x = qRound(parent->width() * relative_x - size.width() / 2.0);
     const int y = qRound(parent->height() * relative_y - size.height() / 2.0);
     widget->move(x, y);
+}
+
+void press_on_return(QAbstractButton* button, const QList<QWidget*>& fields)
+{
+    QList<QWidget*> targets = fields;
+    targets.append(button);
+    for (QWidget* target : targets) {
+        auto* shortcut = new QShortcut(target);
+        shortcut->setKeys({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+        shortcut->setContext(Qt::WidgetShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+    }
 }

@@ -96,6 +96,8 @@ void slider(AppState& state, const QString& name, const QString& ain, const QStr
         action(state, name, ain, produ);
     });
     state.wbutton = button;
+    press_on_return(button, {value_slider});
+    value_slider->setFocus();
 }
 
 double read_temperatur_heating_slider(AppState& state,

@@ -45,6 +45,7 @@ void create_save_button(AppState& state)
     place_centre(button, 0.5, 0.6);
     connect_operation(
         button, state, QStringLiteral("saving the login"), [&state] { inputloginsave(state); });
+    press_on_return(button, {state.e1, state.e2});
     button->show();
     state.wbutton = button;
 }
@@ -72,6 +73,9 @@ void inputlogin(AppState& state)
     state.e2 = password_entry.release();
     lay_out_form(state);
     create_save_button(state);
+    // The layout shows its new widgets only later; the focus needs it shown now.
+    state.e1->show();
+    state.e1->setFocus();
 }
 
 void inputloginsave(AppState& state)

@@ -4,16 +4,20 @@
 #include "devices/device_menus.h"
 #include "devices/device_operations.h"
 #include "devices/templates.h"
+#include "devices/value_panel.h"
 #include "settings/settings_db.h"
 #include "support/window_fixture.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QImage>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPalette>
 #include <QPushButton>
+#include <QSet>
 #include <QStyle>
 #include <QtTest>
 
@@ -155,8 +159,16 @@ private slots:
     void switch_state_is_described_data();
     void switch_state_is_described();
     void login_entries_are_named_by_their_labels();
+    void menu_labels_and_names_stay_plain();
+    void alt_key_opens_its_menu_data();
+    void alt_key_opens_its_menu();
+    void return_presses_ausfuehren_data();
+    void return_presses_ausfuehren();
+    void return_presses_speichern_data();
+    void return_presses_speichern();
 
 private:
+    void activate_window();
     QAction* entry(QMenu* menu, const QString& label);
     Grab grab_entry(QMenu* menu, QAction* action, bool highlighted);
     Grab grab_support_button(bool pressed);
@@ -180,6 +192,13 @@ void TestAccessibility::cleanup()
     QApplication::setPalette(QApplication::style()->standardPalette());
     finish();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Keys reach shortcuts and focus only in the active window.
+void TestAccessibility::activate_window()
+{
+    m_state.app->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_state.app));
 }
 
 QAction* TestAccessibility::entry(QMenu* menu, const QString& label)
@@ -333,6 +352,112 @@ void TestAccessibility::login_entries_are_named_by_their_labels()
     QAccessibleInterface* password = QAccessible::queryAccessibleInterface(m_state.e2.data());
     QCOMPARE(user->text(QAccessible::Name), QStringLiteral("Benutzername"));
     QCOMPARE(password->text(QAccessible::Name), QStringLiteral("Passwort"));
+}
+
+// Mnemonics mark the labels, but what the user reads and what a screen
+// reader names stays the plain label; no two entries of a menu share a key.
+void TestAccessibility::menu_labels_and_names_stay_plain()
+{
+    const QList<QPair<QWidget*, QStringList>> menus = {
+        {m_state.menubar, {"Datei", "Info", QStringLiteral("Gerät"), "Vorlage"}},
+        {m_state.filemenu, {"Login", "Exit"}},
+        {m_state.helpmenu, {"Update", "Version", "Homepage"}},
+    };
+    for (const auto& [menu, labels] : menus) {
+        QCOMPARE(action_texts(menu->actions()), labels);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(menu);
+        QSet<QString> keys;
+        for (int i = 0; i < labels.size(); ++i) {
+            QCOMPARE(accessible->child(i)->text(QAccessible::Name), labels[i]);
+            const QKeySequence key = QKeySequence::mnemonic(menu->actions().at(i)->text());
+            QVERIFY2(!key.isEmpty(), qPrintable(labels[i]));
+            keys.insert(key.toString());
+        }
+        QCOMPARE(keys.size(), labels.size());
+    }
+}
+
+void TestAccessibility::alt_key_opens_its_menu_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<QString>("menu");
+    QTest::newRow("Alt+D") << Qt::Key_D << "filemenu";
+    QTest::newRow("Alt+I") << Qt::Key_I << "helpmenu";
+    QTest::newRow("Alt+G") << Qt::Key_G << "devicemenu";
+    QTest::newRow("Alt+V") << Qt::Key_V << "templatemenu";
+}
+
+void TestAccessibility::alt_key_opens_its_menu()
+{
+    QFETCH(Qt::Key, key);
+    QFETCH(QString, menu);
+    activate_window();
+    auto* opened = m_state.app->findChild<QMenu*>(menu);
+    QVERIFY(opened);
+    QVERIFY(!opened->isVisible());
+
+    QTest::keyClick(m_state.app, key, Qt::AltModifier);
+    QTRY_VERIFY(opened->isVisible());
+    QCOMPARE(m_state.menubar->activeAction(), opened->menuAction());
+    opened->hide();
+}
+
+void TestAccessibility::return_presses_ausfuehren_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::newRow("Return") << Qt::Key_Return;
+    QTest::newRow("Enter") << Qt::Key_Enter;
+}
+
+// The panel opens with the keyboard on the slider; Return sends its value.
+void TestAccessibility::return_presses_ausfuehren()
+{
+    QFETCH(Qt::Key, key);
+    activate_window();
+    slider(m_state, "Stehlampe", "13077 0016519-1", "FRITZ!DECT 500");
+    auto* value_slider = m_state.app->findChild<QWidget*>(QStringLiteral("value_slider"));
+    QVERIFY(value_slider);
+    QCOMPARE(QApplication::focusWidget(), value_slider);
+    m_sim->clear_requests();
+
+    QTest::keyClick(value_slider, Qt::Key_Right);
+    QTest::keyClick(value_slider, key);
+    QCOMPARE(request_targets(*m_sim).size(), 1);
+    QVERIFY2(request_targets(*m_sim).constFirst().contains(
+                 QStringLiteral("switchcmd=setlevelpercentage&ain=13077%200016519-1&level=38.0&")),
+             qPrintable(request_targets(*m_sim).constFirst()));
+    QCOMPARE(m_state.status_info_label->text(),
+             QStringLiteral("Stehlampe wurde auf 38.0 gesetzt."));
+    QCOMPARE(m_sim->level_percentage("13077 0016519-1"), std::string("38"));
+}
+
+void TestAccessibility::return_presses_speichern_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("in the user entry") << "login_user_entry";
+    QTest::newRow("in the password entry") << "login_password_entry";
+}
+
+// The form opens with the keyboard in its first entry; Return stores the login.
+void TestAccessibility::return_presses_speichern()
+{
+    QFETCH(QString, entry);
+    database_build(m_state);
+    activate_window();
+    trigger(m_state.app->findChild<QAction*>(QStringLiteral("login_action")));
+    QVERIFY(m_state.e1 && m_state.e2);
+    QCOMPARE(QApplication::focusWidget(), m_state.e1.data());
+
+    auto* typed_in = m_state.app->findChild<QLineEdit*>(entry);
+    QVERIFY(typed_in);
+    typed_in->setFocus();
+    typed_in->clear();
+    QTest::keyClicks(typed_in, QStringLiteral("neu"));
+    const bool user_entry = typed_in == m_state.e1;
+    QTest::keyClick(typed_in, Qt::Key_Return);
+    QCOMPARE(m_state.status_info_label->text(), QStringLiteral("Gespeichert. Bitte Neustarten."));
+    database_login(m_state);
+    QCOMPARE(user_entry ? m_state.username : m_state.fritz_pw, QStringLiteral("neu"));
 }
 
 QTEST_MAIN(TestAccessibility)
