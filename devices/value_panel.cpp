@@ -9,6 +9,7 @@
 #include "router/router_commands.h"
 
 #include <QGridLayout>
+#include <QLabel>
 #include <QPushButton>
 
 #include <cmath>
@@ -21,6 +22,7 @@ using StartValue = double (*)(AppState&, const QString&, const QString&, const Q
 
 constexpr int heating_off_value = 253;
 constexpr int heating_off_start_value = 16;
+constexpr int action_button_gap = 2;
 
 // What the panel looks like and does for one kind of device.
 struct PanelKind
@@ -89,7 +91,9 @@ void slider(AppState& state, const QString& name, const QString& ain, const QStr
     button->setObjectName(QStringLiteral("action_button"));
     button->setFixedWidth(width_in_chars(button, 35));
     button->resize(button->width(), button->sizeHint().height());
-    button->move(5, 80);
+    // Below the status line, not on it: the confirmation of a press stays readable.
+    const QRect status = state.status_info_label->geometry();
+    button->move(status.left(), status.bottom() + 1 + action_button_gap);
     button->show();
     const DeviceOperation action = kind->action;
     connect_operation(button, state, kind->action_name, [&state, action, name, ain, produ] {

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,11 +27,12 @@
 
 namespace {
 
-// A switch on and one off, a lamp on and one template.
+// A switch on and one off, a thermostat, a lamp on and one template.
 const char household[] = R"(<scenario>
 <devicelist version="1">
 <device identifier="11657 0240192" id="16" functionbitmask="35712" fwversion="04.26" manufacturer="AVM" productname="FRITZ!DECT 200"><present>1</present><name>Kaffee</name><switch><state>1</state></switch></device>
 <device identifier="11657 0377061" id="17" functionbitmask="35712" fwversion="04.26" manufacturer="AVM" productname="FRITZ!DECT 200"><present>1</present><name>Terrasse</name><switch><state>0</state></switch></device>
+<device identifier="09995 0523646" id="20" functionbitmask="320" fwversion="05.08" manufacturer="AVM" productname="FRITZ!DECT 301"><present>1</present><name>Wohnzimmer</name><hkr><tist>42</tist><tsoll>43</tsoll></hkr></device>
 <device identifier="13077 0016519-1" id="2001" functionbitmask="237572" fwversion="0.0" manufacturer="AVM" productname="FRITZ!DECT 500"><present>1</present><name>Stehlampe</name><simpleonoff><state>1</state></simpleonoff><levelcontrol><level>94</level><levelpercentage>37</levelpercentage></levelcontrol></device>
 </devicelist>
 <templatelist version="1">
@@ -166,6 +168,8 @@ private slots:
     void return_presses_ausfuehren();
     void return_presses_speichern_data();
     void return_presses_speichern();
+    void confirmation_stays_visible_data();
+    void confirmation_stays_visible();
 
 private:
     void activate_window();
@@ -458,6 +462,51 @@ void TestAccessibility::return_presses_speichern()
     QCOMPARE(m_state.status_info_label->text(), QStringLiteral("Gespeichert. Bitte Neustarten."));
     database_login(m_state);
     QCOMPARE(user_entry ? m_state.username : m_state.fritz_pw, QStringLiteral("neu"));
+}
+
+void TestAccessibility::confirmation_stays_visible_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("ain");
+    QTest::addColumn<QString>("produ");
+    QTest::addColumn<QString>("confirmation");
+    QTest::newRow("thermostat") << "Wohnzimmer"
+                                << "09995 0523646"
+                                << "FRITZ!DECT 301"
+                                << "Wohnzimmer wurde auf 21.5 Grad gesetzt.";
+    QTest::newRow("lamp") << "Stehlampe"
+                          << "13077 0016519-1"
+                          << "FRITZ!DECT 500"
+                          << "Stehlampe wurde auf 37.0 gesetzt.";
+}
+
+// After "Ausführen" nothing on screen covers the line that confirms it, and
+// the button overlaps neither the slider nor the support button.
+void TestAccessibility::confirmation_stays_visible()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, ain);
+    QFETCH(QString, produ);
+    QFETCH(QString, confirmation);
+    slider(m_state, name, ain, produ);
+    QPointer<QPushButton> button = m_state.wbutton;
+    QVERIFY(button && button->isVisible());
+    button->click();
+
+    QLabel* status = m_state.status_info_label;
+    QCOMPARE(status->text(), confirmation);
+    const QRect text_area = status->geometry();
+    QVERIFY(text_area.width() >= status->fontMetrics().horizontalAdvance(confirmation));
+    QWidget* client = client_area(m_state);
+    QVERIFY(client->rect().contains(button->geometry()));
+    for (QWidget* widget : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (widget == status || !widget->isVisible())
+            continue;
+        QVERIFY2(!widget->geometry().intersects(text_area), qPrintable(widget->objectName()));
+        if (widget != button)
+            QVERIFY2(!widget->geometry().intersects(button->geometry()),
+                     qPrintable(widget->objectName()));
+    }
 }
 
 QTEST_MAIN(TestAccessibility)
