@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/diagnostics.h"
+#include "app/wait_cursor.h"
 #include "router/errors.h"
 #include "router/router_http.h"
 #include "router/xml_reply.h"
@@ -60,7 +61,8 @@ QByteArray login_query(const QString& username, const QString& response)
 QString request_session_id(AppState& state)
 {
     const HttpOptions options = router_http_options(state.config);
-    const pugi::xml_document first = parse_xml_bytes(http_get(login_url(state), options).body);
+    const pugi::xml_document first =
+        parse_xml_bytes(http_get_waiting(login_url(state), options).body);
     const QString sid = child_text(first, "SID", "challenge");
     if (sid != no_session_id)
         return sid;
@@ -69,7 +71,7 @@ QString request_session_id(AppState& state)
     const QString response = get_md5_hash(challenge, state.fritz_pw);
     const QString url =
         login_url(state) + u'?' + QString::fromLatin1(login_query(state.username, response));
-    const pugi::xml_document second = parse_xml_bytes(http_get(url, options).body);
+    const pugi::xml_document second = parse_xml_bytes(http_get_waiting(url, options).body);
     return child_text(second, "SID", "response");
 }
 
