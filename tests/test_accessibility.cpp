@@ -58,8 +58,9 @@ enum class Surface
 // A dark theme as users set one: light text on dark surfaces, a dark highlight.
 QPalette dark_palette()
 {
-    QPalette palette;
     const QColor window(0x2d, 0x2d, 0x2d);
+    // Derives the shades (light, mid, dark) from the button colour.
+    QPalette palette(window);
     const QColor base(0x1e, 0x1e, 0x1e);
     const QColor text(0xf0, 0xf0, 0xf0);
     palette.setColor(QPalette::Window, window);
