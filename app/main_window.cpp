@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace {
 
@@ -24,6 +25,14 @@ QMenu* add_menu(AppState& state, const QString& title, const char* object_name)
     state.menubar->addMenu(menu);
     return menu;
 }
+
+// Flat, so that the yellow is exactly "#f5e45b" rather than a style's
+// gradient, with black text that the palette cannot turn white.
+constexpr char support_button_style[] = "QPushButton { color: black; background-color: #f5e45b;"
+                                        " border: 2px solid #8c7f1f; border-radius: 3px;"
+                                        " padding: 4px 6px; }"
+                                        "QPushButton:focus { border-color: black; }"
+                                        "QPushButton:pressed { background-color: #ddcb45; }";
 
 QAction* add_entry(QMenu* menu, const QString& text, const char* object_name)
 {
@@ -75,23 +84,23 @@ void create_menubar(AppState& state)
     state.menubar->setObjectName(QStringLiteral("menubar"));
     state.app->setMenuBar(state.menubar);
 
-    state.filemenu = add_menu(state, QStringLiteral("Datei"), "filemenu");
-    QAction* login = add_entry(state.filemenu, QStringLiteral("Login"), "login_action");
+    state.filemenu = add_menu(state, QStringLiteral("&Datei"), "filemenu");
+    QAction* login = add_entry(state.filemenu, QStringLiteral("&Login"), "login_action");
     connect_operation(login, state, QStringLiteral("login form"), [&state] { inputlogin(state); });
-    QAction* exit = add_entry(state.filemenu, QStringLiteral("Exit"), "exit_action");
+    QAction* exit = add_entry(state.filemenu, QStringLiteral("E&xit"), "exit_action");
     QObject::connect(exit, &QAction::triggered, qApp, &QCoreApplication::quit);
 
-    state.helpmenu = add_menu(state, QStringLiteral("Info"), "helpmenu");
-    QAction* update = add_entry(state.helpmenu, QStringLiteral("Update"), "update_action");
+    state.helpmenu = add_menu(state, QStringLiteral("&Info"), "helpmenu");
+    QAction* update = add_entry(state.helpmenu, QStringLiteral("&Update"), "update_action");
     connect_operation(
         update, state, QStringLiteral("update check"), [&state] { update_check(state); });
-    QAction* version = add_entry(state.helpmenu, QStringLiteral("Version"), "version_action");
+    QAction* version = add_entry(state.helpmenu, QStringLiteral("&Version"), "version_action");
     connect_operation(version, state, QStringLiteral("version"), [&state] { info_version(state); });
-    QAction* homepage = add_entry(state.helpmenu, QStringLiteral("Homepage"), "homepage_action");
+    QAction* homepage = add_entry(state.helpmenu, QStringLiteral("&Homepage"), "homepage_action");
     connect_operation(
         homepage, state, QStringLiteral("homepage"), [&state] { info_homepage(state); });
 
-    state.devicemenu = add_menu(state, QStringLiteral("Gerät"), "devicemenu");
+    state.devicemenu = add_menu(state, QStringLiteral("&Gerät"), "devicemenu");
     // Qt hides a menu's last separator unless told otherwise.
     state.devicemenu->setSeparatorsCollapsible(false);
     for (const ProductRow& row : product_table()) {
@@ -107,7 +116,7 @@ void create_menubar(AppState& state)
 
 void create_templatemenu(AppState& state)
 {
-    state.templatemenu = new ColoredMenu(QStringLiteral("Vorlage"), state.menubar);
+    state.templatemenu = new ColoredMenu(QStringLiteral("&Vorlage"), state.menubar);
     state.templatemenu->setObjectName(QStringLiteral("templatemenu"));
     state.templatemenu->setTearOffEnabled(false);
     state.menubar->addMenu(state.templatemenu);
@@ -131,7 +140,7 @@ void create_support_button(AppState& state)
     auto* button =
         new QPushButton(QStringLiteral("Unterstützen durch Amazoneinkauf"), client_area(state));
     button->setObjectName(QStringLiteral("amazon_button"));
-    button->setStyleSheet(QStringLiteral("background-color: #f5e45b;"));
+    button->setStyleSheet(QString::fromLatin1(support_button_style));
     button->setFixedWidth(width_in_chars(button, 35));
     place_centre(button, 0.5, 0.85);
     connect_operation(button, state, QStringLiteral("support"), [&state] { amazon(state); });
@@ -181,4 +190,16 @@ void place_centre(QWidget* widget, double relative_x, double relative_y)
     const int x = qRound(parent->width() * relative_x - size.width() / 2.0);
     const int y = qRound(parent->height() * relative_y - size.height() / 2.0);
     widget->move(x, y);
+}
+
+void press_on_return(QAbstractButton* button, const QList<QWidget*>& fields)
+{
+    QList<QWidget*> targets = fields;
+    targets.append(button);
+    for (QWidget* target : targets) {
+        auto* shortcut = new QShortcut(target);
+        shortcut->setKeys({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+        shortcut->setContext(Qt::WidgetShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+    }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
+class QAbstractButton;
 class QGridLayout;
 class QWidget;
 struct AppState;
@@ -32,3 +34,6 @@ void set_status_text(AppState& state, const QString& text);
 int width_in_chars(const QWidget* widget, int chars);
 // Moves the widget so that its centre sits at these fractions of the client area.
 void place_centre(QWidget* widget, double relative_x, double relative_y);
+// Return or Enter in one of the fields, or on the button, presses the button,
+// as the default button of a dialog would be.
+void press_on_return(QAbstractButton* button, const QList<QWidget*>& fields);

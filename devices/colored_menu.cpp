@@ -1,16 +1,83 @@
 #include "devices/colored_menu.h"
 
+#include "devices/device_menus.h"
+#include "devices/menu_entry_accessible.h"
+
+#include <QAccessible>
 #include <QAction>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionMenuItem>
 
+namespace {
+
+void set_text_colour(QPalette& palette, const QColor& colour)
+{
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        palette.setColor(role, colour);
+}
+
+bool is_dark(const QColor& colour)
+{
+    return colour.lightnessF() < 0.5;
+}
+
+QString state_description(const QColor& colour)
+{
+    if (colour == state_on_colour)
+        return QStringLiteral("eingeschaltet");
+    if (colour == state_off_colour)
+        return QStringLiteral("ausgeschaltet");
+    return {};
+}
+
+void set_entry_description(QAction* action, const QString& description)
+{
+    if (entry_description(action) == description)
+        return;
+    action->setProperty(entry_description_property, description);
+    QAccessibleEvent event(action, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+// "&&" stands for "&"; a single "&" marks the mnemonic and is not shown.
+QString without_mnemonic(const QString& text)
+{
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && ++i == text.size())
+            break;
+        shown += text[i];
+    }
+    return shown;
+}
+
+} // namespace
+
+ColoredMenu::ColoredMenu(QWidget* parent)
+    : QMenu(parent)
+{
+    install_menu_entry_accessibility();
+}
+
+ColoredMenu::ColoredMenu(const QString& title, QWidget* parent)
+    : QMenu(title, parent)
+{
+    install_menu_entry_accessibility();
+}
+
 void ColoredMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const
 {
     QMenu::initStyleOption(option, action);
+    if (entry_background(action).isValid())
+        set_text_colour(option->palette, fixed_background_text);
     const QVariant highlighted = action->property(entry_highlighted_text_property);
-    if (highlighted.isValid())
-        option->palette.setColor(QPalette::HighlightedText, highlighted.value<QColor>());
+    if (highlighted.isValid()) {
+        const QColor text = highlighted.value<QColor>();
+        option->palette.setColor(QPalette::HighlightedText, text);
+        if (is_dark(text))
+            option->palette.setColor(QPalette::Highlight, light_highlight);
+    }
 }
 
 // The base class paints every entry with the menu's background; entries with
@@ -40,6 +107,7 @@ void ColoredMenu::paintEvent(QPaintEvent* event)
 void set_entry_background(QAction* action, const QColor& colour)
 {
     action->setProperty(entry_background_property, colour);
+    set_entry_description(action, state_description(colour));
     for (QObject* widget : action->associatedObjects()) {
         if (auto* menu = qobject_cast<QMenu*>(widget))
             menu->update();
@@ -54,6 +122,11 @@ QColor entry_background(const QAction* action)
 void set_entry_highlighted_text(QAction* action, const QColor& colour)
 {
     action->setProperty(entry_highlighted_text_property, colour);
+}
+
+QString entry_description(const QAction* action)
+{
+    return action->property(entry_description_property).toString();
 }
 
 QString menu_label(const QString& text)
@@ -85,5 +158,5 @@ QAction* add_plain_submenu(QMenu* menu, const QString& text, QMenu* submenu)
 QString plain_label(const QAction* action)
 {
     const QVariant label = action->property(entry_label_property);
-    return label.isValid() ? label.toString() : action->text();
+    return label.isValid() ? label.toString() : without_mnemonic(action->text());
 }

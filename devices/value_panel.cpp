@@ -10,6 +10,7 @@
 #include "router/router_commands.h"
 
 #include <QGridLayout>
+#include <QLabel>
 #include <QPushButton>
 
 #include <cmath>
@@ -19,6 +20,7 @@ namespace {
 
 constexpr int heating_off_value = 253;
 constexpr int heating_off_start_value = 16;
+constexpr int action_button_gap = 2;
 
 } // namespace
 
@@ -62,13 +64,17 @@ void slider(AppState& state, const QString& name, const QString& ain, const QStr
     button->setObjectName(QStringLiteral("action_button"));
     button->setFixedWidth(width_in_chars(button, 35));
     button->resize(button->width(), button->sizeHint().height());
-    button->move(5, 80);
+    // Below the status line, not on it: the confirmation of a press stays readable.
+    const QRect status = state.status_info_label->geometry();
+    button->move(status.left(), status.bottom() + 1 + action_button_gap);
     button->show();
     const DeviceOperation action = panel.action;
     connect_operation(button, state, panel.action_name, [&state, action, name, ain, produ] {
         action(state, name, ain, produ);
     });
     state.wbutton = button;
+    press_on_return(button, {value_slider});
+    value_slider->setFocus();
 }
 
 double read_temperatur_heating_slider(AppState& state,

@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/diagnostics.h"
 #include "app/message_boxes.h"
+#include "app/wait_cursor.h"
 #include "router/errors.h"
 #include "router/http_client.h"
 #include "router/xml_reply.h"
@@ -36,7 +37,8 @@ HttpOptions feed_http_options(const Config& config)
 
 QByteArray fetch_feed(const AppState& state)
 {
-    const HttpReply reply = http_get(state.config.update_feed_url, feed_http_options(state.config));
+    const HttpReply reply =
+        http_get_waiting(state.config.update_feed_url, feed_http_options(state.config));
     if (reply.status < 200 || reply.status > 299)
         throw ReplyError("update feed: HTTP status " + std::to_string(reply.status));
     return reply.body;

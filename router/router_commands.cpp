@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/diagnostics.h"
+#include "app/wait_cursor.h"
 #include "router/errors.h"
 #include "router/router_http.h"
 #include "router/session_login.h"
@@ -86,8 +87,8 @@ QString command_url(const QString& base_url,
 HttpReply send_switchcmd(AppState& state, const QString& command, const QStringList& values)
 {
     const HttpOptions options = router_http_options(state.config);
-    HttpReply reply =
-        http_get(command_url(state.config.router_base_url, command, values, state.sid), options);
+    HttpReply reply = http_get_waiting(
+        command_url(state.config.router_base_url, command, values, state.sid), options);
     if (reply.status != status_forbidden || renewals_paused(state))
         return reply;
 
@@ -97,8 +98,8 @@ HttpReply send_switchcmd(AppState& state, const QString& command, const QStringL
         throw CommandRefused("router answered " + command.toStdString() +
                              " with status 403 and refused a new login");
     state.sid = renewed;
-    HttpReply resent =
-        http_get(command_url(state.config.router_base_url, command, values, state.sid), options);
+    HttpReply resent = http_get_waiting(
+        command_url(state.config.router_base_url, command, values, state.sid), options);
     if (resent.status == status_forbidden)
         pause_renewals(state, command);
     return resent;

@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/diagnostics.h"
 #include "app/message_boxes.h"
+#include "app/wait_cursor.h"
 #include "router/errors.h"
 #include "router/router_http.h"
 #include "router/xml_reply.h"
@@ -169,7 +170,7 @@ QString request_session_id(AppState& state)
     const HttpOptions options = router_http_options(state.config);
     // Routers that do not know the parameter ignore it and send an MD5 challenge.
     const QString offer_url = login_url(state) + QStringLiteral("?version=2");
-    const pugi::xml_document first = parse_xml_bytes(http_get(offer_url, options).body);
+    const pugi::xml_document first = parse_xml_bytes(http_get_waiting(offer_url, options).body);
     const QString sid = child_text(first, "SID", "challenge");
     if (sid != no_session_id)
         return sid;
@@ -181,7 +182,7 @@ QString request_session_id(AppState& state)
     // The router tells the methods apart by the response's form.
     const QString url =
         login_url(state) + u'?' + QString::fromLatin1(login_query(state.username, response));
-    const pugi::xml_document second = parse_xml_bytes(http_get(url, options).body);
+    const pugi::xml_document second = parse_xml_bytes(http_get_waiting(url, options).body);
     return child_text(second, "SID", "response");
 }
 

@@ -26,14 +26,13 @@ QLabel* new_label(AppState& state, const QString& text, const char* object_name)
 void lay_out_form(AppState& state)
 {
     QGridLayout* grid = work_area(state);
-    grid->addWidget(new_label(state, QStringLiteral("Benutzername"), "login_user_label"),
-                    0,
-                    0,
-                    Qt::AlignCenter);
-    grid->addWidget(new_label(state, QStringLiteral("Passwort"), "login_password_label"),
-                    1,
-                    0,
-                    Qt::AlignCenter);
+    QLabel* user_label = new_label(state, QStringLiteral("Benutzername"), "login_user_label");
+    QLabel* password_label = new_label(state, QStringLiteral("Passwort"), "login_password_label");
+    // A screen reader names each entry by its label.
+    user_label->setBuddy(state.e1);
+    password_label->setBuddy(state.e2);
+    grid->addWidget(user_label, 0, 0, Qt::AlignCenter);
+    grid->addWidget(password_label, 1, 0, Qt::AlignCenter);
     grid->addWidget(state.e1, 0, 1, Qt::AlignCenter);
     grid->addWidget(state.e2, 1, 1, Qt::AlignCenter);
 }
@@ -46,6 +45,7 @@ void create_save_button(AppState& state)
     place_centre(button, 0.5, 0.6);
     connect_operation(
         button, state, QStringLiteral("saving the login"), [&state] { inputloginsave(state); });
+    press_on_return(button, {state.e1, state.e2});
     button->show();
     state.wbutton = button;
 }
@@ -73,6 +73,9 @@ void inputlogin(AppState& state)
     state.e2 = password_entry.release();
     lay_out_form(state);
     create_save_button(state);
+    // The layout shows its new widgets only later; the focus needs it shown now.
+    state.e1->show();
+    state.e1->setFocus();
 }
 
 void inputloginsave(AppState& state)

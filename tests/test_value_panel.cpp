@@ -217,7 +217,8 @@ void TestValuePanel::opens_at_start_value()
     QVERIFY(button->isVisible());
     QCOMPARE(button->text(), QStringLiteral("Ausführen"));
     QCOMPARE(button->parentWidget(), client_area(m_state));
-    QCOMPARE(button->pos(), QPoint(5, 80));
+    QCOMPARE(button->x(), 5);
+    QVERIFY(button->y() > m_state.status_info_label->geometry().bottom());
     QCOMPARE(button->width(), width_in_chars(button, 35));
 }
 

@@ -1,6 +1,7 @@
 #include "window_fixture.h"
 
 #include "app/main_window.h"
+#include "devices/colored_menu.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -40,7 +41,7 @@ QStringList action_texts(const QList<QAction*>& actions)
 {
     QStringList texts;
     for (QAction* action : actions)
-        texts.append(action->isSeparator() ? QStringLiteral("---") : action->text());
+        texts.append(action->isSeparator() ? QStringLiteral("---") : plain_label(action));
     return texts;
 }
 

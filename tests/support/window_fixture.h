@@ -25,7 +25,7 @@ void build_window(AppState& state);
 // Shows the window and waits until it is on the screen.
 void show_window(AppState& state);
 
-// The text of each action, "---" for a separator.
+// The label of each action as the user reads it, "---" for a separator.
 QStringList action_texts(const QList<QAction*>& actions);
 // What "Gerät" always lists: the seven product submenus, each followed by a separator.
 QStringList device_menu_texts();
