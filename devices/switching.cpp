@@ -1,6 +1,7 @@
 #include "app/app_state.h"
 #include "app/diagnostics.h"
 #include "app/main_window.h"
+#include "app/wait_cursor.h"
 #include "devices/colored_menu.h"
 #include "devices/device_menus.h"
 #include "devices/device_operations.h"
@@ -31,6 +32,8 @@ SwitchedState read_switched_state(AppState& state, const QString& ain)
 // the device is busy taking it; ask again until it is not, within a limit.
 std::optional<QString> read_state_when_settled(AppState& state, const QString& ain)
 {
+    // The pauses between the reads are waiting for the router too.
+    const WaitCursor waiting;
     SwitchedState reported = read_switched_state(state, ain);
     for (int retry = 0; reported.busy && retry < state.config.busy_retry_limit; ++retry) {
         std::this_thread::sleep_for(std::chrono::milliseconds(state.config.busy_retry_interval_ms));
