@@ -464,6 +464,20 @@ void TestStartup::malformed_challenge_fails_login()
     QVERIFY(m_state.dect200menu->actions().isEmpty());
 }
 
+namespace {
+
+// An 8.x router that blocks logins for `seconds` after one wrong response.
+Options blocking_options(int seconds)
+{
+    Options options;
+    options.firmware = Firmware::v8x;
+    options.block_after_failed_logins = 1;
+    options.block_seconds = seconds;
+    return options;
+}
+
+} // namespace
+
 // One wrong response, so that the simulator's next replies carry its BlockTime.
 void TestStartup::fail_one_login(Simulator& sim)
 {
@@ -476,11 +490,7 @@ void TestStartup::fail_one_login(Simulator& sim)
 
 void TestStartup::short_block_is_waited_out()
 {
-    Options options;
-    options.firmware = Firmware::v8x;
-    options.block_after_failed_logins = 1;
-    options.block_seconds = 3;
-    Simulator sim(options, minimal_scenario);
+    Simulator sim(blocking_options(3), minimal_scenario);
     sim.start();
     fail_one_login(sim);
     m_state.fritz_pw = QStringLiteral("Passwort");
@@ -501,11 +511,7 @@ void TestStartup::short_block_is_waited_out()
 
 void TestStartup::long_block_sends_no_response()
 {
-    Options options;
-    options.firmware = Firmware::v8x;
-    options.block_after_failed_logins = 1;
-    options.block_seconds = 60;
-    Simulator sim(options, minimal_scenario);
+    Simulator sim(blocking_options(60), minimal_scenario);
     sim.start();
     fail_one_login(sim);
     m_state.fritz_pw = QStringLiteral("Passwort");
