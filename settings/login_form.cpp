@@ -76,6 +76,8 @@ void inputlogin(AppState& state)
     // The layout shows its new widgets only later; the focus needs it shown now.
     state.e1->show();
     state.e1->setFocus();
+    // As in a dialog: typing replaces the stored name, a click keeps it.
+    state.e1->selectAll();
 }
 
 void inputloginsave(AppState& state)

@@ -452,6 +452,9 @@ void TestAccessibility::return_presses_speichern()
     trigger(m_state.app->findChild<QAction*>(QStringLiteral("login_action")));
     QVERIFY(m_state.e1 && m_state.e2);
     QCOMPARE(QApplication::focusWidget(), m_state.e1.data());
+    // Typing replaces the stored name.
+    QCOMPARE(m_state.e1->selectedText(), m_state.e1->text());
+    QVERIFY(!m_state.e1->text().isEmpty());
 
     auto* typed_in = m_state.app->findChild<QLineEdit*>(entry);
     QVERIFY(typed_in);
