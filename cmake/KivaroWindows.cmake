@@ -19,6 +19,12 @@ target_sources(kivaro PRIVATE "${PROJECT_BINARY_DIR}/packaging/kivaro.rc")
 # vcpkg toolchain's X_VCPKG_APPLOCAL_DEPS_INSTALL adds the DLLs those need.
 install(FILES $<TARGET_RUNTIME_DLLS:kivaro> DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
+# The LGPL under which Qt's DLLs are passed on, and the GPL it builds on.
+install(FILES
+    packaging/windows/licenses/LGPL-3.0.txt
+    packaging/windows/licenses/GPL-3.0.txt
+    DESTINATION licenses)
+
 # Licence files of the vcpkg libraries, for the notices.
 if(DEFINED VCPKG_INSTALLED_DIR AND DEFINED VCPKG_TARGET_TRIPLET)
     foreach(port IN ITEMS curl pugixml openssl zlib)
