@@ -93,12 +93,22 @@ void TestWaitCursor::run(Request request)
     });
 }
 
-void TestWaitCursor::shown_while_waiting_data()
+namespace {
+
+// Each kind of request that goes to the router or the feed.
+void add_request_rows()
 {
     QTest::addColumn<Request>("request");
     QTest::newRow("router command") << Request::router_command;
     QTest::newRow("login") << Request::login;
     QTest::newRow("update feed") << Request::update_feed;
+}
+
+} // namespace
+
+void TestWaitCursor::shown_while_waiting_data()
+{
+    add_request_rows();
 }
 
 // The simulator looks at the cursor when each request arrives and holds
@@ -132,10 +142,7 @@ void TestWaitCursor::shown_while_waiting()
 
 void TestWaitCursor::restored_after_failure_data()
 {
-    QTest::addColumn<Request>("request");
-    QTest::newRow("router command") << Request::router_command;
-    QTest::newRow("login") << Request::login;
-    QTest::newRow("update feed") << Request::update_feed;
+    add_request_rows();
 }
 
 // A router that cannot be reached throws out of the request; the cursor
