@@ -35,5 +35,16 @@ inline const QString settings_unreadable_text =
                    "sich deshalb nicht an der Fritz-Box an; bitte Kivaro neu starten, sobald die "
                    "Datei wieder frei ist.");
 
+// Shown at start-up when "Kivaro.db" was damaged and has been rebuilt; the
+// seed login it now holds is not sent.
+QString settings_damaged_text(const QString& damaged_copy);
+
+// Shown at start-up when the stored password cannot be turned back; the
+// login is skipped then.
+inline const QString password_unreadable_text =
+    QStringLiteral("Das gespeicherte Passwort kann unter diesem Benutzerkonto nicht gelesen "
+                   "werden. Kivaro meldet sich deshalb nicht an der Fritz-Box an; bitte das "
+                   "Passwort unter „Datei“ > „Login“ neu eingeben.");
+
 // run_startup, show the window, run the event loop.
 int run_kivaro(AppState& state);

@@ -17,14 +17,14 @@
 
 #include <string>
 #else
-#include <QDateTime>
+#include "settings/damaged_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sodium.h>
@@ -205,20 +205,6 @@ bool publish_new_key(const QString& path, const QByteArray& key)
         throw KivaroError(system_error("cannot store the password key"));
     }
     return linked;
-}
-
-// Keeps what stood in the key's place, under a name of its own, for the
-// user to look at; a name already taken is never overwritten.
-QString move_aside(const QString& path)
-{
-    const QString stem = path + QStringLiteral(".damaged-") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = stem;
-    for (int n = 2; QFileInfo(aside).exists() || QFileInfo(aside).isSymLink(); ++n)
-        aside = stem + u'-' + QString::number(n);
-    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0)
-        throw KivaroError(system_error("cannot move the unusable password key aside"));
-    return aside;
 }
 
 QByteArray create_key(const QString& path, const KeyReport& report)

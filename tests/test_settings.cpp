@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -155,6 +156,13 @@ QStringList key_entries(const QString& key_path)
                    QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
 }
 
+// The damaged settings databases kept in the working folder.
+QStringList damaged_databases()
+{
+    return QDir::current().entryList({database_file_name + QStringLiteral(".damaged-*")},
+                                     QDir::AllEntries | QDir::System | QDir::Hidden);
+}
+
 } // namespace
 
 enum class Damage
@@ -196,6 +204,7 @@ private slots:
     void existing_file_is_left_alone();
     void unusable_file_is_rebuilt_data();
     void unusable_file_is_rebuilt();
+    void damaged_files_are_all_kept();
     void usable_file_is_kept_data();
     void usable_file_is_kept();
     void unopenable_file_throws();
@@ -299,6 +308,7 @@ void TestSettings::unusable_file_is_rebuilt_data()
     }
 }
 
+// The user's file is never deleted: it is kept beside the new one.
 void TestSettings::unusable_file_is_rebuilt()
 {
     QFETCH(QByteArray, file_bytes);
@@ -310,10 +320,22 @@ void TestSettings::unusable_file_is_rebuilt()
         for (const QString& statement : statements)
             raw.exec(statement);
     }
+    const QByteArray old_bytes = read_file(database_file_name);
 
-    database_ok(*m_state);
+    const QString aside = database_ok(*m_state);
     QCOMPARE(text_of(m_out), QStringLiteral("DatabaseBuild\n"));
-    QCOMPARE(text_of(m_err), QString());
+    QCOMPARE(damaged_databases(), QStringList{QFileInfo(aside).fileName()});
+    QCOMPARE(aside, QDir::current().absoluteFilePath(QFileInfo(aside).fileName()));
+    QVERIFY2(QRegularExpression(QStringLiteral("^Kivaro\\.db\\.damaged-\\d{8}-\\d{6}$"))
+                 .match(QFileInfo(aside).fileName())
+                 .hasMatch(),
+             qPrintable(aside));
+    QCOMPARE(read_file(aside), old_bytes);
+    const QString errors = text_of(m_err);
+    QCOMPARE(line_count(m_err), 1);
+    QVERIFY2(errors.startsWith(QStringLiteral("settings database: Kivaro.db cannot be used (")),
+             qPrintable(errors));
+    QVERIFY2(errors.contains(QStringLiteral("moved aside to ") + aside), qPrintable(errors));
     {
         RawDatabase raw;
         for (const QString& table : table_names)
@@ -323,6 +345,21 @@ void TestSettings::unusable_file_is_rebuilt()
     database_login(*m_state);
     QCOMPARE(m_state->username, QStringLiteral("Username"));
     QCOMPARE(m_state->fritz_pw, QStringLiteral("Passwort"));
+}
+
+// Two damaged files within one second get two names; neither is overwritten.
+void TestSettings::damaged_files_are_all_kept()
+{
+    write_file(database_file_name, "erste kaputte Datei");
+    const QString first = database_ok(*m_state);
+    write_file(database_file_name, "zweite kaputte Datei");
+    const QString second = database_ok(*m_state);
+
+    QVERIFY(first != second);
+    QCOMPARE(damaged_databases().size(), 2);
+    QCOMPARE(read_file(first), QByteArray("erste kaputte Datei"));
+    QCOMPARE(read_file(second), QByteArray("zweite kaputte Datei"));
+    QCOMPARE(database_ok(*m_state), QString());
 }
 
 void TestSettings::usable_file_is_kept_data()
@@ -349,9 +386,10 @@ void TestSettings::usable_file_is_kept()
         raw.exec("UPDATE tabel1 SET data1 = ?, data2 = ? WHERE ID = 1", {username, clear_password});
     }
 
-    database_ok(*m_state);
+    QCOMPARE(database_ok(*m_state), QString());
     QCOMPARE(text_of(m_out), QString());
-    database_login(*m_state);
+    QVERIFY(damaged_databases().isEmpty());
+    QVERIFY(database_login(*m_state));
     QCOMPARE(m_state->username, username);
     QCOMPARE(m_state->fritz_pw, clear_password);
     QCOMPARE(text_of(m_err), QString());
@@ -427,7 +465,7 @@ void TestSettings::login_round_trip()
     }
 
     AppState& state = fresh_state();
-    database_login(state);
+    QVERIFY(database_login(state));
     QCOMPARE(state.username, username);
     QCOMPARE(state.fritz_pw, password);
     QCOMPARE(text_of(m_err), QString());
@@ -502,7 +540,7 @@ void TestSettings::unreadable_password()
 
     AppState& state = fresh_state();
     state.fritz_pw = QStringLiteral("vorher");
-    database_login(state);
+    QVERIFY(!database_login(state));
     QCOMPARE(state.username, QStringLiteral("admin"));
     QCOMPARE(state.fritz_pw, QString());
     const QString errors = text_of(m_err);

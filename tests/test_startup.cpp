@@ -7,6 +7,7 @@
 #include "router/errors.h"
 #include "router/session_login.h"
 #include "router_sim.h"
+#include "settings/password_protection.h"
 #include "settings/settings_db.h"
 #include "support/test_env.h"
 #include "support/window_fixture.h"
@@ -127,6 +128,11 @@ private slots:
     void silent_router_does_not_hang_startup();
     void unreadable_database_skips_login_data();
     void unreadable_database_skips_login();
+    void damaged_database_is_kept_and_login_skipped_data();
+    void damaged_database_is_kept_and_login_skipped();
+    void missing_database_logs_in_with_seed_login();
+    void unreadable_password_skips_login_data();
+    void unreadable_password_skips_login();
     void password_never_written();
     void cleanscreen_empty_work_area_is_no_op();
     void cleanscreen_takes_widgets_and_action_button();
@@ -135,6 +141,7 @@ private slots:
 private:
     void start(Simulator& sim);
     void fail_one_login(Simulator& sim);
+    void check_login_skipped(const Simulator& sim, const QString& box_text);
 };
 
 void TestStartup::init()
@@ -655,6 +662,150 @@ void TestStartup::unreadable_database_skips_login()
     QVERIFY(m_state.amazon_button);
 }
 
+// The window comes up as after a refused login, but the router saw nothing.
+void TestStartup::check_login_skipped(const Simulator& sim, const QString& box_text)
+{
+    QVERIFY2(sim.request_targets().empty(), qPrintable(request_paths(sim).join(u' ')));
+    QCOMPARE(m_state.sid, no_session_id);
+    QCOMPARE(m_state.fritz_pw, QString());
+    QCOMPARE(m_boxes.seen().size(), 1);
+    QCOMPARE(m_boxes.seen()[0].title, QStringLiteral("Info"));
+    QCOMPARE(m_boxes.seen()[0].icon, QMessageBox::Information);
+    QCOMPARE(m_boxes.seen()[0].text, box_text);
+    QVERIFY(box_text.contains(QStringLiteral("„Datei“ > „Login“")));
+    QVERIFY(m_out.str().find("Error getting SID") == std::string::npos);
+    QCOMPARE(m_state.menubar->actions().size(), 4);
+    QVERIFY(m_state.dect200menu->actions().isEmpty());
+    QVERIFY(m_state.templatemenu->actions().isEmpty());
+    QVERIFY(m_state.amazon_button);
+}
+
+void TestStartup::damaged_database_is_kept_and_login_skipped_data()
+{
+    QTest::addColumn<bool>("text_file");
+    QTest::newRow("not a database") << true;
+    QTest::newRow("database with a damaged schema") << false;
+}
+
+// The seed login of a rebuilt file would be refused and count as a failed
+// login at the router; the user's own file is kept for a rescue.
+void TestStartup::damaged_database_is_kept_and_login_skipped()
+{
+    QFETCH(bool, text_file);
+    QFile file(QStringLiteral("Kivaro.db"));
+    if (text_file) {
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Benutzer=anna\nPasswort=alt\n");
+    } else {
+        database_exist(m_state);
+        database_loginsave(m_state, QStringLiteral("anna"), known_password);
+        // Everything after the file header, the schema included, is garbage.
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(100));
+        file.write(QByteArray(file.size() - 100, '\x5a'));
+    }
+    file.close();
+    QFile original(QStringLiteral("Kivaro.db"));
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray old_bytes = original.readAll();
+    original.close();
+    m_out.str({});
+    m_err.str({});
+    Options options;
+    options.user = "Username";
+    options.password = "Passwort";
+    Simulator sim(options, minimal_scenario);
+    sim.start();
+    m_boxes.answer_next(QMessageBox::Ok);
+    start(sim);
+
+    const QStringList kept = QDir::current().entryList({QStringLiteral("Kivaro.db.damaged-*")});
+    QCOMPARE(kept.size(), 1);
+    const QString kept_path = QDir::current().absoluteFilePath(kept[0]);
+    QFile copy(kept_path);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), old_bytes);
+    QVERIFY(m_out.str().find("DatabaseBuild") != std::string::npos);
+    QCOMPARE(database_ok(m_state), QString());
+    check_login_skipped(sim, settings_damaged_text(kept_path));
+    QVERIFY(m_boxes.seen()[0].text.contains(QDir::toNativeSeparators(kept_path)));
+    QVERIFY(text_of(m_err).contains(QStringLiteral("moved aside to ") + kept_path));
+    QVERIFY(m_err.str().find(known_password.toStdString()) == std::string::npos);
+}
+
+// The first start has no user login to lose: the seed login goes out.
+void TestStartup::missing_database_logs_in_with_seed_login()
+{
+    Options options;
+    options.user = "Username";
+    options.password = "Passwort";
+    Simulator sim(options, minimal_scenario);
+    sim.start();
+    start(sim);
+
+    QVERIFY(m_boxes.seen().isEmpty());
+    QVERIFY(m_state.sid != no_session_id);
+    QCOMPARE(sim.request_targets().at(1),
+             expected_response_target(
+                 QStringLiteral("Username"), sim_pbkdf2_challenge, QStringLiteral("Passwort")));
+    QVERIFY(m_out.str().find("DatabaseBuild") != std::string::npos);
+    QCOMPARE(m_err.str(), std::string());
+    QVERIFY(QDir::current().entryList({QStringLiteral("Kivaro.db.damaged-*")}).isEmpty());
+}
+
+void TestStartup::unreadable_password_skips_login_data()
+{
+    QTest::addColumn<QString>("damage");
+#ifndef Q_OS_WIN
+    QTest::newRow("key file missing") << "missing key";
+    QTest::newRow("key file replaced") << "other key";
+#endif
+    QTest::newRow("stored value damaged") << "damaged value";
+}
+
+// Logging in with an empty password would count as a failed login at the
+// router; the box sends the user to the login form instead.
+void TestStartup::unreadable_password_skips_login()
+{
+    QFETCH(QString, damage);
+    database_exist(m_state);
+    database_loginsave(m_state, QStringLiteral("Username"), known_password);
+#ifndef Q_OS_WIN
+    const QString key = password_key_path();
+    if (damage == u"missing key")
+        QVERIFY(QFile::remove(key));
+    if (damage == u"other key") {
+        QFile file(key);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(QByteArray(32, 'k')), qint64(32));
+    }
+#endif
+    if (damage == u"damaged value") {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        db.setDatabaseName(QStringLiteral("Kivaro.db"));
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(
+            QStringLiteral("UPDATE tabel1 SET data2 = data2 || 'AAAA' WHERE ID = 1")));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    }
+    m_out.str({});
+    m_err.str({});
+    Options options;
+    options.user = "Username";
+    options.password = "";
+    Simulator sim(options, minimal_scenario);
+    sim.start();
+    m_boxes.answer_next(QMessageBox::Ok);
+    start(sim);
+
+    check_login_skipped(sim, password_unreadable_text);
+    QVERIFY(text_of(m_err).contains(QStringLiteral("stored password cannot be read")));
+    QVERIFY(m_err.str().find(known_password.toStdString()) == std::string::npos);
+}
+
 void TestStartup::password_never_written()
 {
     QFile::remove(log_file_path());
@@ -680,13 +831,13 @@ void TestStartup::password_never_written()
     }
     QVERIFY(good.request_targets().size() > 2);
     QFile::remove(QStringLiteral("Kivaro.db"));
-    // A damaged database that holds the password, repaired at start-up.
+    // A damaged database that holds the password, kept aside at start-up.
     QFile damaged(QStringLiteral("Kivaro.db"));
     QVERIFY(damaged.open(QIODevice::WriteOnly));
     damaged.write(known_password.toUtf8());
     damaged.close();
     renew_state();
-    // The rebuilt database holds the seed login, which this router refuses.
+    // The box says the file was rebuilt; its seed login is not sent.
     m_boxes.answer_next(QMessageBox::Ok);
     start(good);
 
