@@ -56,4 +56,7 @@ struct AppState
     BoxAnswerer answer_box;
     // Started when a new login did not cure a 403 (router_commands).
     QElapsedTimer renewal_refused;
+    // The last note of the log on the error stream, so that a log that cannot
+    // be used is reported once rather than after every line.
+    QString log_note;
 };
