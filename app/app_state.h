@@ -2,6 +2,7 @@
 
 #include "app/config.h"
 #include "app/message_boxes.h"
+#include "router/router_http.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -54,9 +55,10 @@ struct AppState
 
     // Empty for the user; tests answer the boxes here.
     BoxAnswerer answer_box;
-    // Started when a new login did not cure a 403 (router_commands).
+    // Started when a new login was refused or did not cure a 403 (router_commands).
     QElapsedTimer renewal_refused;
     // The last note of the log on the error stream, so that a log that cannot
     // be used is reported once rather than after every line.
     QString log_note;
+    RouterBudget router_budget;
 };

@@ -22,6 +22,9 @@ struct Config
     int inactivity_timeout_seconds = 20;
     int total_timeout_seconds = 120;
     int connect_timeout_seconds = 10;
+    // All router requests of one start-up together, counted from the first
+    // login request; then the window comes up with what has arrived.
+    int startup_budget_seconds = 120;
     // How often and how long "An/Aus" asks again while the device is busy.
     int busy_retry_interval_ms = 200;
     int busy_retry_limit = 10;

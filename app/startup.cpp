@@ -8,6 +8,7 @@
 #include "app/version.h"
 #include "devices/device_menus.h"
 #include "devices/templates.h"
+#include "router/router_http.h"
 #include "router/session_login.h"
 #include "settings/settings_db.h"
 
@@ -97,6 +98,7 @@ void run_startup(AppState& state)
     run_guarded(state, QStringLiteral("device list"), [&state] { devlist(state); });
     create_templatemenu(state);
     run_guarded(state, QStringLiteral("template list"), [&state] { templatelist(state); });
+    end_startup_budget(state);
     create_status_line(state);
     create_support_button(state);
 }

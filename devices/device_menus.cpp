@@ -130,7 +130,9 @@ void devlist(AppState& state)
 {
     if (state.sid == no_session_id)
         return;
-    const HttpReply reply = send_switchcmd(state, QStringLiteral("getdevicelistinfos"));
+    const QString command = QStringLiteral("getdevicelistinfos");
+    const HttpReply reply = send_switchcmd(state, command);
+    require_list_reply(reply, command);
     const pugi::xml_document doc = parse_xml_bytes(reply.body);
     StateReader states(state);
     for (pugi::xml_node element : doc.document_element().children("device")) {

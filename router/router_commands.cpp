@@ -2,7 +2,6 @@
 
 #include "app/app_state.h"
 #include "app/diagnostics.h"
-#include "app/wait_cursor.h"
 #include "router/errors.h"
 #include "router/router_http.h"
 #include "router/session_login.h"
@@ -36,20 +35,21 @@ const std::map<QString, QStringList>& command_parameters()
 constexpr int status_forbidden = 403;
 
 // A 403 that a new login does not cure refuses the user's rights, not the
-// session; a new login for every command would only cost time.
+// session; a new login for every command would only cost time. A refused
+// new login counts at the router as a failed one, and enough of them block
+// every login there, the user's browser included.
 bool renewals_paused(const AppState& state)
 {
     const qint64 pause_ms = qint64(state.config.renewal_pause_seconds) * 1000;
     return state.renewal_refused.isValid() && !state.renewal_refused.hasExpired(pause_ms);
 }
 
-void pause_renewals(AppState& state, const QString& command)
+void pause_renewals(AppState& state, const QString& why)
 {
     state.renewal_refused.start();
     write_err(state,
-              QStringLiteral("router refuses %1 also after a new login (status 403); no new login "
-                             "for %2 s")
-                  .arg(command)
+              QStringLiteral("router %1; no new login for %2 s")
+                  .arg(why)
                   .arg(state.config.renewal_pause_seconds));
 }
 
@@ -86,22 +86,26 @@ QString command_url(const QString& base_url,
 
 HttpReply send_switchcmd(AppState& state, const QString& command, const QStringList& values)
 {
-    const HttpOptions options = router_http_options(state.config);
-    HttpReply reply = http_get_waiting(
-        command_url(state.config.router_base_url, command, values, state.sid), options);
+    HttpReply reply =
+        router_get(state, command_url(state.config.router_base_url, command, values, state.sid));
     if (reply.status != status_forbidden || renewals_paused(state))
         return reply;
 
     // Routers end idle sessions; one new login, then the same command once more.
     const QString renewed = request_session_id(state);
-    if (renewed == no_session_id)
+    if (renewed == no_session_id) {
+        pause_renewals(
+            state,
+            QStringLiteral("answered %1 with status 403 and refused a new login").arg(command));
         throw CommandRefused("router answered " + command.toStdString() +
                              " with status 403 and refused a new login");
+    }
     state.sid = renewed;
-    HttpReply resent = http_get_waiting(
-        command_url(state.config.router_base_url, command, values, state.sid), options);
+    HttpReply resent =
+        router_get(state, command_url(state.config.router_base_url, command, values, state.sid));
     if (resent.status == status_forbidden)
-        pause_renewals(state, command);
+        pause_renewals(
+            state, QStringLiteral("refuses %1 also after a new login (status 403)").arg(command));
     return resent;
 }
 
@@ -110,6 +114,13 @@ void require_success(const HttpReply& reply, const QString& command)
     if (reply.status < 200 || reply.status > 299)
         throw CommandRefused("router answered " + command.toStdString() + " with status " +
                              std::to_string(reply.status));
+}
+
+void require_list_reply(const HttpReply& reply, const QString& command)
+{
+    if (reply.status < 200 || reply.status > 299)
+        throw ReplyError("router answered " + command.toStdString() + " with status " +
+                         std::to_string(reply.status) + " instead of the list");
 }
 
 void write_reply_diagnostics(AppState& state,

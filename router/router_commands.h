@@ -25,14 +25,19 @@ QString command_url(const QString& base_url,
 
 // Sends one command with this run's session. When the router answers 403
 // (session expired), logs in once more and sends the command once more; the
-// second reply is returned whatever it is. When that is a 403 again, 403s
-// get no new login for config.renewal_pause_seconds. The status is returned
+// second reply is returned whatever it is. When that is a 403 again, or the
+// router refuses the new login, 403s get no new login for
+// config.renewal_pause_seconds (one diagnostic). The status is returned
 // for the caller, not examined. Throws NetworkError; CommandRefused when the
 // router refuses the new login, ReplyError when its login reply is not XML.
 HttpReply send_switchcmd(AppState& state, const QString& command, const QStringList& values = {});
 
 // Ends an operation whose router answer is an error status.
 void require_success(const HttpReply& reply, const QString& command);
+
+// Ends the reading of a list whose reply has an error status, before its
+// body is parsed: such a body is the router's error page, not a list.
+void require_list_reply(const HttpReply& reply, const QString& command);
 
 // The reply's text, its status, and the device or template, a line each.
 void write_reply_diagnostics(AppState& state,

@@ -146,6 +146,8 @@ private slots:
     void stalled_router_costs_one_time_out();
     void failed_list_keeps_earlier_entries_data();
     void failed_list_keeps_earlier_entries();
+    void error_status_list_is_not_read_data();
+    void error_status_list_is_not_read();
     void names_are_plain_text_data();
     void names_are_plain_text();
 
@@ -605,6 +607,37 @@ void TestDeviceMenus::failed_list_keeps_earlier_entries()
     QVERIFY(sim.request_targets().back().find("gettemplatelistinfos") != std::string::npos);
     QVERIFY(m_state.status_info_label);
     QVERIFY(m_state.amazon_button);
+}
+
+void TestDeviceMenus::error_status_list_is_not_read_data()
+{
+    QTest::addColumn<Fault>("fault");
+    const std::string list = "<devicelist version=\"1\">" +
+                             device("1", "FRITZ!DECT 200", "Fehlerseite").toStdString() +
+                             "</devicelist>";
+    QTest::newRow("500 with a device list") << Fault{500, list, false, false};
+    QTest::newRow("503 empty") << Fault{503, "", false, false};
+    QTest::newRow("404 HTML") << Fault{404, "<html><body>Not found</body></html>", false, false};
+}
+
+// An error status ends the reading before the body is parsed, and the
+// diagnostic names it; start-up goes on with the template list.
+void TestDeviceMenus::error_status_list_is_not_read()
+{
+    QFETCH(Fault, fault);
+    Simulator sim(Options{}, scenario(device("1", "FRITZ!DECT 200", "Erste")));
+    sim.set_fault("getdevicelistinfos", fault);
+    start(sim);
+
+    QCOMPARE(device_entries(m_state), QStringList());
+    QCOMPARE(state_requests(sim), QStringList());
+    const QString errors = text_of(m_err);
+    QCOMPARE(errors.count(u'\n'), 1);
+    QVERIFY2(errors.startsWith(QStringLiteral("device list failed: router answered "
+                                              "getdevicelistinfos with status %1")
+                                   .arg(fault.status)),
+             qPrintable(errors));
+    QVERIFY(sim.request_targets().back().find("gettemplatelistinfos") != std::string::npos);
 }
 
 void TestDeviceMenus::names_are_plain_text_data()

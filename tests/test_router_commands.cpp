@@ -71,6 +71,7 @@ private slots:
     void failed_renewal_ends_command();
     void never_more_than_one_renewal();
     void lasting_refusal_pauses_renewals();
+    void refused_renewal_pauses_renewals();
 
 private:
     void log_in(Simulator& sim);
@@ -440,6 +441,43 @@ void TestRouterCommands::lasting_refusal_pauses_renewals()
     sim.clear_requests();
     QCOMPARE(send_switchcmd(m_state, "setswitchtoggle", {kaffee}).status, 403L);
     QCOMPARE(request_targets(sim).filter("/login_sid.lua").size(), 2);
+    QCOMPARE(sim.device_state(kaffee.toStdString()), "1");
+}
+
+// Each refused login counts at the router towards blocking all logins: after
+// one refused new login, later 403s get no new login for a while.
+void TestRouterCommands::refused_renewal_pauses_renewals()
+{
+    Simulator sim(Options{}, scenario_xml);
+    log_in(sim);
+    const QString old_sid = m_state.sid;
+    Options changed;
+    changed.password = "Neues-Passwort";
+    sim.set_options(changed);
+    sim.expire_sessions();
+
+    QVERIFY_THROWS_EXCEPTION(CommandRefused, send_switchcmd(m_state, "setswitchtoggle", {kaffee}));
+    QCOMPARE(request_targets(sim).filter("/login_sid.lua?username=").size(), 1);
+    const QString errors = text_of(m_err);
+    QCOMPARE(errors.count(u'\n'), 1);
+    QVERIFY2(errors.contains(QStringLiteral("refused a new login; no new login for 60 s")),
+             qPrintable(errors));
+    sim.clear_requests();
+
+    const QString state_request =
+        command_page + "getdeviceinfos&ain=11657%200240192&sid=" + old_sid;
+    for (int command = 0; command < 3; ++command)
+        QCOMPARE(send_switchcmd(m_state, "getdeviceinfos", {kaffee}).status, 403L);
+    QCOMPARE(request_targets(sim), QStringList(3, state_request));
+    QCOMPARE(m_state.sid, old_sid);
+    QCOMPARE(text_of(m_err), errors);
+
+    // Once the pause is over, a 403 gets one new login again.
+    m_state.config.renewal_pause_seconds = 1;
+    QTest::qWait(1100);
+    sim.clear_requests();
+    QVERIFY_THROWS_EXCEPTION(CommandRefused, send_switchcmd(m_state, "getdeviceinfos", {kaffee}));
+    QCOMPARE(request_targets(sim).filter("/login_sid.lua?username=").size(), 1);
     QCOMPARE(sim.device_state(kaffee.toStdString()), "1");
 }
 

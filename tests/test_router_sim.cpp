@@ -167,6 +167,7 @@ private slots:
     void fault_for_every_request_reaches_login();
     void no_answer_holds_until_stop();
     void cut_off_reply_stops_half_way();
+    void trickled_reply_comes_byte_by_byte();
     void delay_comes_before_the_reply();
     void request_targets_are_raw_and_in_order();
     void bad_scenario_throws_data();
@@ -771,6 +772,31 @@ void TestRouterSim::cut_off_reply_stops_half_way()
     QCOMPARE(qs(announced), QString::number(whole.size()));
     QCOMPARE(qs(received), qs(whole.substr(0, whole.size() / 2)));
     QCOMPARE(qs(command(router, sid, "getdevicelistinfos").body), qs(whole));
+}
+
+void TestRouterSim::trickled_reply_comes_byte_by_byte()
+{
+    routersim::Simulator router = started_demo();
+    const std::string body = "<templatelist version=\"1\"/>";
+    router.set_fault("gettemplatelistinfos", routersim::Fault{500, body, false, false, 20}, 1);
+
+    httplib::Client http(router.base_url());
+    std::vector<std::size_t> pieces;
+    std::string received;
+    QElapsedTimer timer;
+    timer.start();
+    const httplib::Result result =
+        http.Get("/webservices/homeautoswitch.lua?switchcmd=gettemplatelistinfos",
+                 [&](const char* data, std::size_t length) {
+                     pieces.push_back(length);
+                     received.append(data, length);
+                     return true;
+                 });
+    QVERIFY(result);
+    QCOMPARE(result->status, 500);
+    QCOMPARE(qs(received), qs(body));
+    QCOMPARE(pieces, std::vector<std::size_t>(body.size(), 1));
+    QVERIFY(timer.elapsed() >= qint64(body.size()) * 20);
 }
 
 void TestRouterSim::delay_comes_before_the_reply()

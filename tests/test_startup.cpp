@@ -5,6 +5,7 @@
 #include "devices/colored_menu.h"
 #include "login_check.h"
 #include "router/errors.h"
+#include "router/router_commands.h"
 #include "router/session_login.h"
 #include "router_sim.h"
 #include "settings/password_protection.h"
@@ -52,6 +53,45 @@ QStringList request_paths(const Simulator& sim)
         paths.append(cmd >= 0 ? text.mid(cmd + 10).section(u'&', 0, 0) : text.section(u'=', 0, 0));
     }
     return paths;
+}
+
+// `count` switches, states alternating from on, and one template.
+std::string many_switches_scenario(int count)
+{
+    std::string devices;
+    for (int number = 0; number < count; ++number) {
+        devices +=
+            "<device identifier=\"1000 " + std::to_string(number) +
+            "\" functionbitmask=\"35712\" productname=\"FRITZ!DECT 200\"><present>1</present>"
+            "<name>S" +
+            std::to_string(number) + "</name><switch><state>" + std::to_string(1 - number % 2) +
+            "</state></switch></device>\n";
+    }
+    return "<scenario><devicelist version=\"1\">" + devices +
+           "</devicelist><templatelist version=\"1\"><template identifier=\"tmp1\">"
+           "<name>Urlaub</name></template></templatelist></scenario>";
+}
+
+// The login page's reply with this SID and the MD5 challenge.
+std::string login_reply_with_sid(const std::string& sid)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><SessionInfo><SID>" + sid +
+           "</SID><Challenge>" + Options{}.challenge +
+           "</Challenge><BlockTime>0</BlockTime></SessionInfo>";
+}
+
+// SID texts that are no session identifier.
+void add_bogus_sid_rows()
+{
+    QTest::addColumn<std::string>("sid");
+    QTest::newRow("entity reference") << std::string("&amp;lol9;");
+    QTest::newRow("empty") << std::string();
+    QTest::newRow("fifteen digits") << std::string("0123456789abcde");
+    QTest::newRow("seventeen digits") << std::string("0123456789abcdef0");
+    QTest::newRow("not hex") << std::string("0123456789abcdeg");
+    QTest::newRow("blank around") << std::string(" 0123456789abcdef");
+    QTest::newRow("line end after") << std::string("0123456789abcdef\n");
+    QTest::newRow("URL characters") << std::string("0123&param=253#x");
 }
 
 // The PBKDF2 challenge the simulator sends unless told otherwise.
@@ -112,6 +152,10 @@ private slots:
     void login_response_picks_method();
     void block_time_data();
     void block_time();
+    void login_reply_reading_data();
+    void login_reply_reading();
+    void login_reply_rejects_data();
+    void login_reply_rejects();
 
     void good_login_builds_window_and_menus();
     void first_reply_with_sid_sends_one_request();
@@ -122,6 +166,12 @@ private slots:
     void malformed_challenge_fails_login();
     void short_block_is_waited_out();
     void long_block_sends_no_response();
+    void bogus_sid_on_first_reply_is_no_session_data();
+    void bogus_sid_on_first_reply_is_no_session();
+    void bogus_sid_after_response_is_refused_login_data();
+    void bogus_sid_after_response_is_refused_login();
+    void startup_budget_bounds_router_requests_data();
+    void startup_budget_bounds_router_requests();
     void refused_login_shows_box_and_leaves_menus_empty();
     void failed_login_goes_on_without_session_data();
     void failed_login_goes_on_without_session();
@@ -234,10 +284,11 @@ void TestStartup::pbkdf2_response()
 
 void TestStartup::pbkdf2_challenge_bounds()
 {
-    const Pbkdf2Challenge parsed = parse_pbkdf2_challenge(QStringLiteral("2$1$00$10000000$aBcD"));
+    // A million rounds in all is the most a challenge may ask.
+    const Pbkdf2Challenge parsed = parse_pbkdf2_challenge(QStringLiteral("2$1$00$0999999$aBcD"));
     QCOMPARE(parsed.iterations1, 1);
     QCOMPARE(parsed.salt1, QByteArray(1, '\0'));
-    QCOMPARE(parsed.iterations2, 10000000);
+    QCOMPARE(parsed.iterations2, 999999);
     QCOMPARE(parsed.salt2, QByteArray("\xab\xcd"));
     QCOMPARE(parsed.salt2_text, QStringLiteral("aBcD"));
 }
@@ -252,6 +303,9 @@ void TestStartup::malformed_pbkdf2_challenge_data()
     QTest::newRow("zero iterations") << "2$0$5A1711$2000$5A1722";
     QTest::newRow("zero second iterations") << "2$10000$5A1711$00$5A1722";
     QTest::newRow("above ten million") << "2$10000001$5A1711$2000$5A1722";
+    QTest::newRow("first count a million") << "2$1000000$5A1711$1$5A1722";
+    QTest::newRow("both counts near the limit") << "2$500001$5A1711$500000$5A1722";
+    QTest::newRow("ten million twice") << "2$10000000$5A1711$10000000$5A1722";
     QTest::newRow("beyond int") << "2$10000$5A1711$99999999999$5A1722";
     QTest::newRow("negative") << "2$-5$5A1711$2000$5A1722";
     QTest::newRow("plus sign") << "2$+5$5A1711$2000$5A1722";
@@ -307,6 +361,62 @@ void TestStartup::block_time()
     QFETCH(QString, text);
     QFETCH(qint64, seconds);
     QCOMPARE(login_block_seconds(text), seconds);
+}
+
+void TestStartup::login_reply_reading_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("sid");
+    QTest::addColumn<std::optional<QString>>("challenge");
+    QTest::addColumn<qint64>("block_seconds");
+    const std::optional<QString> none;
+    QTest::newRow("captured, logged in")
+        << read_fixture("login_rsp_with_valid_sid.xml") << "0000000000000001"
+        << std::optional<QString>(QStringLiteral("44b750c0")) << qint64(0);
+    QTest::newRow("captured, PBKDF2 challenge")
+        << read_fixture("login_rsp_without_valid_sid_pbkdf2.xml") << no_session_id
+        << std::optional<QString>(QString::fromStdString(sim_pbkdf2_challenge)) << qint64(0);
+    QTest::newRow("upper-case hex")
+        << QByteArray("<SessionInfo><SID>0123456789ABCDEF</SID></SessionInfo>")
+        << "0123456789ABCDEF" << none << qint64(0);
+    QTest::newRow("entity reference in SID")
+        << QByteArray("<SessionInfo><SID>&lol9;</SID><Challenge>ab</Challenge>"
+                      "<BlockTime>4</BlockTime></SessionInfo>")
+        << no_session_id << std::optional<QString>(QStringLiteral("ab")) << qint64(4);
+    QTest::newRow("empty SID and challenge")
+        << QByteArray("<SessionInfo><SID/><Challenge/></SessionInfo>") << no_session_id
+        << std::optional<QString>(QString()) << qint64(0);
+    QTest::newRow("nested SID ignored")
+        << QByteArray("<SessionInfo><SID>0000000000000000</SID><x><Challenge>c</Challenge></x>"
+                      "</SessionInfo>")
+        << no_session_id << none << qint64(0);
+}
+
+void TestStartup::login_reply_reading()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, sid);
+    QFETCH(std::optional<QString>, challenge);
+    QFETCH(qint64, block_seconds);
+    const LoginReply reply = read_login_reply(body);
+    QCOMPARE(reply.sid, sid);
+    QCOMPARE(reply.challenge, challenge);
+    QCOMPARE(reply.block_seconds, block_seconds);
+}
+
+void TestStartup::login_reply_rejects_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("HTML") << QByteArray("<html><body>Fehler");
+    QTest::newRow("no SID") << QByteArray("<SessionInfo><Challenge>ab</Challenge></SessionInfo>");
+    QTest::newRow("SID deeper") << QByteArray("<a><b><SID>0123456789abcdef</SID></b></a>");
+}
+
+void TestStartup::login_reply_rejects()
+{
+    QFETCH(QByteArray, body);
+    QVERIFY_THROWS_EXCEPTION(ReplyError, read_login_reply(body));
 }
 
 void TestStartup::good_login_builds_window_and_menus()
@@ -444,6 +554,7 @@ void TestStartup::malformed_challenge_fails_login_data()
     QTest::addColumn<std::string>("challenge");
     QTest::newRow("zero iterations") << std::string("2$0$5A1711$2000$5A1722");
     QTest::newRow("huge iterations") << std::string("2$4000000000$5A1711$2000$5A1722");
+    QTest::newRow("more than a million in all") << std::string("2$600000$5A1711$600000$5A1722");
     QTest::newRow("bad hex") << std::string("2$10000$5A1711$2000$XY");
     QTest::newRow("missing parts") << std::string("2$10000$5A1711");
 }
@@ -539,6 +650,127 @@ void TestStartup::long_block_sends_no_response()
     QCOMPARE(m_boxes.seen()[0].title, QStringLiteral("Info"));
     QCOMPARE(m_boxes.seen()[0].text, login_refused_text);
     QCOMPARE(m_boxes.seen()[0].icon, QMessageBox::Information);
+}
+
+void TestStartup::bogus_sid_on_first_reply_is_no_session_data()
+{
+    add_bogus_sid_rows();
+}
+
+// Not a session, so the challenge is answered as after sixteen zeros.
+void TestStartup::bogus_sid_on_first_reply_is_no_session()
+{
+    QFETCH(std::string, sid);
+    Simulator sim(Options{}, minimal_scenario);
+    sim.set_fault("login", Fault{200, login_reply_with_sid(sid), false, false}, 1);
+    sim.start();
+    start(sim);
+
+    QVERIFY(m_state.sid != no_session_id);
+    const std::vector<std::string> targets = sim.request_targets();
+    QVERIFY(targets.size() >= 2);
+    QCOMPARE(targets[1],
+             expected_response_target(
+                 QStringLiteral("Username"), Options{}.challenge, QStringLiteral("Passwort")));
+    QVERIFY(targets[2].find("&sid=" + m_state.sid.toStdString()) != std::string::npos);
+    QVERIFY(m_boxes.seen().isEmpty());
+}
+
+void TestStartup::bogus_sid_after_response_is_refused_login_data()
+{
+    add_bogus_sid_rows();
+}
+
+void TestStartup::bogus_sid_after_response_is_refused_login()
+{
+    QFETCH(std::string, sid);
+    Simulator sim(Options{}, minimal_scenario);
+    // The first login request sets the fault for the reply to the second.
+    sim.set_request_listener([&sim, sid](const std::string& target) {
+        if (target == "/login_sid.lua?version=2")
+            sim.set_fault("login", Fault{200, login_reply_with_sid(sid), false, false}, 1);
+    });
+    sim.start();
+    m_boxes.answer_next(QMessageBox::Ok);
+    start(sim);
+
+    QCOMPARE(m_state.sid, no_session_id);
+    QCOMPARE(request_paths(sim),
+             QStringList({"/login_sid.lua?version", "/login_sid.lua?username"}));
+    QVERIFY(m_out.str().ends_with("Error getting SID\n"));
+    QCOMPARE(m_boxes.seen().size(), 1);
+    QCOMPARE(m_boxes.seen()[0].text, login_refused_text);
+    QVERIFY(m_state.dect200menu->actions().isEmpty());
+}
+
+void TestStartup::startup_budget_bounds_router_requests_data()
+{
+    QTest::addColumn<QString>("slow_command");
+    QTest::addColumn<int>("delay_ms");
+    QTest::addColumn<int>("switches_listed");
+    QTest::addColumn<bool>("templates_asked");
+    QTest::addColumn<QString>("diagnostic");
+    const QString spent = QStringLiteral("start-up has spent its 2 s for router requests; no "
+                                         "further request is sent and the template list is "
+                                         "skipped\n");
+    QTest::newRow("device list trickles")
+        << "getdevicelistinfos" << 0 << 0 << false << "device list failed: " + spent;
+    QTest::newRow("template list trickles")
+        << "gettemplatelistinfos" << 0 << 40 << true << "template list failed: " + spent;
+    QTest::newRow("slow state requests")
+        << QString() << 100 << 40 << false
+        << "and later devices taken from the device list: " + spent;
+}
+
+// All router requests of a start-up share one budget from the first login
+// request; once it is spent the window comes up with what has arrived.
+void TestStartup::startup_budget_bounds_router_requests()
+{
+    QFETCH(QString, slow_command);
+    QFETCH(int, delay_ms);
+    QFETCH(int, switches_listed);
+    QFETCH(bool, templates_asked);
+    QFETCH(QString, diagnostic);
+    Options options;
+    options.delay_ms = delay_ms;
+    Simulator sim(options, many_switches_scenario(40));
+    if (!slow_command.isEmpty())
+        sim.set_fault(slow_command.toStdString(), Fault{200, "", false, false, 50});
+    sim.start();
+    use_test_router(m_state, sim.base_url(), m_out, m_err);
+    m_state.config.startup_budget_seconds = 2;
+
+    QElapsedTimer clock;
+    clock.start();
+    run_startup(m_state);
+
+    QVERIFY2(clock.elapsed() < 3500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(m_state.sid != no_session_id);
+    const QString errors = text_of(m_err);
+    QCOMPARE(errors.count(u'\n'), 1);
+    QVERIFY2(errors.endsWith(diagnostic), qPrintable(errors));
+    const QList<QAction*> switches = m_state.dect200menu->actions();
+    QCOMPARE(switches.size(), switches_listed);
+    // Asked or taken from the list, each state is the one the list gives.
+    for (int number = 0; number < switches.size(); ++number) {
+        const QColor expected = number % 2 == 0 ? QColor(Qt::green) : QColor(Qt::red);
+        QCOMPARE(entry_background(switches[number]), expected);
+    }
+    const QStringList paths = request_paths(sim);
+    QVERIFY2(paths.count(QStringLiteral("getdeviceinfos")) < switches_listed || delay_ms == 0,
+             qPrintable(paths.join(u' ')));
+    QCOMPARE(paths.contains(QStringLiteral("gettemplatelistinfos")), templates_asked);
+    QVERIFY(m_state.templatemenu->actions().isEmpty());
+    QVERIFY(m_state.status_info_label);
+    QVERIFY(m_state.amazon_button);
+
+    // The user's commands afterwards have only their own limits.
+    sim.clear_faults();
+    sim.clear_requests();
+    QCOMPARE(send_switchcmd(m_state, QStringLiteral("getdeviceinfos"), {QStringLiteral("1000 0")})
+                 .status,
+             200L);
+    QCOMPARE(request_paths(sim), QStringList({"getdeviceinfos"}));
 }
 
 void TestStartup::refused_login_shows_box_and_leaves_menus_empty()
