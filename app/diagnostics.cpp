@@ -33,12 +33,9 @@ bool is_control_or_line_end(char16_t c)
 // "\x1b" for a character below U+0100, "\u2028" above.
 void append_escape(QString& text, char16_t c)
 {
-    static const char16_t digits[] = u"0123456789abcdef";
-    const int width = c < 0x100 ? 2 : 4;
-    text += u'\\';
-    text += width == 2 ? u'x' : u'u';
-    for (int shift = 4 * (width - 1); shift >= 0; shift -= 4)
-        text += digits[(c >> shift) & 0xf];
+    const bool narrow = c < 0x100;
+    text += (narrow ? QStringLiteral("\\x%1") : QStringLiteral("\\u%1"))
+                .arg(uint(c), narrow ? 2 : 4, 16, QLatin1Char('0'));
 }
 
 QString escaped(const QString& text, bool (*needs_escape)(char16_t))
