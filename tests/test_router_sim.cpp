@@ -1,5 +1,5 @@
 #include "router_sim.h"
-#include "support/test_env.h"
+#include "support/router_support.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
