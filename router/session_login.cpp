@@ -172,7 +172,7 @@ QByteArray form_encode(const QString& value)
 
 QByteArray login_query(const QString& username, const QString& response)
 {
-    return "username=" + form_encode(username) + "&response=" + form_encode(response);
+    return "version=2&username=" + form_encode(username) + "&response=" + form_encode(response);
 }
 
 QString request_session_id(RouterSession& session, const RouterIo& io)

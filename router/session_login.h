@@ -62,7 +62,8 @@ LoginReply read_login_reply(const QByteArray& body);
 // as %XX of the UTF-8 bytes.
 QByteArray form_encode(const QString& value);
 
-// "username=...&response=..."
+// "version=2&username=...&response=...": the version as in the first
+// request, which routers that do not know it ignore there too.
 QByteArray login_query(const QString& username, const QString& response);
 
 // The login exchange with the router: one or two requests. Returns the SID the

@@ -349,7 +349,7 @@ void TestRouterCommands::expired_session_is_renewed_once()
     const std::string response =
         *routersim::expected_pbkdf2_response(routersim::Options{}.pbkdf2_challenge, "Passwort");
     QCOMPARE(sent[2],
-             "/login_sid.lua?username=Username&response=" +
+             "/login_sid.lua?version=2&username=Username&response=" +
                  QString::fromStdString(response).replace(u'$', QLatin1String("%24")));
     QCOMPARE(sent[3], toggle + m_session.sid);
 
@@ -461,7 +461,7 @@ void TestRouterCommands::refused_renewal_pauses_renewals()
 
     QVERIFY_THROWS_EXCEPTION(CommandRefused,
                              send_switchcmd(m_session, m_io, "setswitchtoggle", {kaffee}));
-    QCOMPARE(request_targets(sim).filter("/login_sid.lua?username=").size(), 1);
+    QCOMPARE(request_targets(sim).filter("/login_sid.lua?version=2&username=").size(), 1);
     const QString errors = text_of(m_err);
     QCOMPARE(errors.count(u'\n'), 1);
     QVERIFY2(errors.contains(QStringLiteral("refused a new login; no new login for 60 s")),
@@ -482,7 +482,7 @@ void TestRouterCommands::refused_renewal_pauses_renewals()
     sim.clear_requests();
     QVERIFY_THROWS_EXCEPTION(CommandRefused,
                              send_switchcmd(m_session, m_io, "getdeviceinfos", {kaffee}));
-    QCOMPARE(request_targets(sim).filter("/login_sid.lua?username=").size(), 1);
+    QCOMPARE(request_targets(sim).filter("/login_sid.lua?version=2&username=").size(), 1);
     QCOMPARE(sim.device_state(kaffee.toStdString()), "1");
 }
 

@@ -271,8 +271,8 @@ void TestSessionLogin::login_request_targets_are_exact_data()
         << Firmware::old << false << QString::fromStdString(Options{}.challenge) + u'-';
 }
 
-// Step 2 names no version: the router tells the methods apart by the
-// response, which is computed here by the simulator's own check.
+// Both steps name version=2, whichever challenge the router sends; the
+// response is computed by the simulator's own check.
 void TestSessionLogin::login_request_targets_are_exact()
 {
     QFETCH(Firmware, firmware);
@@ -297,7 +297,7 @@ void TestSessionLogin::login_request_targets_are_exact()
     const std::string response =
         pbkdf2 ? *routersim::expected_pbkdf2_response(options.pbkdf2_challenge, options.password)
                : routersim::expected_response(options.challenge, options.password);
-    const QString step_2 = "/login_sid.lua?username=Anna+M%26%2B%C3%BC&response=";
+    const QString step_2 = "/login_sid.lua?version=2&username=Anna+M%26%2B%C3%BC&response=";
     QCOMPARE(request_targets(sim),
              QStringList({"/login_sid.lua?version=2",
                           step_2 + form_encode(QString::fromStdString(response))}));

@@ -44,14 +44,15 @@ const char minimal_scenario[] = R"(<scenario>
 </scenario>)";
 
 // The switchcmd of each command, and the login page with its first query
-// key, in order.
+// key after the version both steps name, in order.
 QStringList request_paths(const Simulator& sim)
 {
     QStringList paths;
     for (const std::string& target : sim.request_targets()) {
         const QString text = QString::fromStdString(target);
         const qsizetype cmd = text.indexOf(QLatin1String("switchcmd="));
-        paths.append(cmd >= 0 ? text.mid(cmd + 10).section(u'&', 0, 0) : text.section(u'=', 0, 0));
+        const QString login = QString(text).remove(QLatin1String("version=2&"));
+        paths.append(cmd >= 0 ? text.mid(cmd + 10).section(u'&', 0, 0) : login.section(u'=', 0, 0));
     }
     return paths;
 }
@@ -107,7 +108,7 @@ expected_response_target(const QString& user, const std::string& challenge, cons
     const std::string response = challenge.starts_with("2$")
                                      ? *routersim::expected_pbkdf2_response(challenge, pw)
                                      : routersim::expected_response(challenge, pw);
-    return "/login_sid.lua?username=" + form_encode(user).toStdString() +
+    return "/login_sid.lua?version=2&username=" + form_encode(user).toStdString() +
            "&response=" + form_encode(QString::fromStdString(response)).toStdString();
 }
 

@@ -377,7 +377,8 @@ void TestSwitching::session_expiring_between_commands_is_renewed()
     QCOMPARE(sent.size(), 5);
     QCOMPARE(sent[0], toggle + old_sid);
     QCOMPARE(sent[1], QStringLiteral("/login_sid.lua?version=2"));
-    QVERIFY(sent[2].startsWith(QLatin1String("/login_sid.lua?username=Username&response=")));
+    QVERIFY(
+        sent[2].startsWith(QLatin1String("/login_sid.lua?version=2&username=Username&response=")));
     QVERIFY(m_state.router.sid != old_sid);
     QCOMPARE(sent[3], toggle + m_state.router.sid);
     QCOMPARE(sent[4],
