@@ -1,12 +1,12 @@
 #include "app/diagnostics.h"
 
 #include "app/app_state.h"
+#include "router/router_session.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStandardPaths>
 
 #ifndef Q_OS_WIN
@@ -57,12 +57,6 @@ void write_line(std::ostream& stream, const QString& line)
 }
 
 } // namespace
-
-QString mask_session_id(QString text)
-{
-    static const QRegularExpression sid_value(QStringLiteral("(sid=)[^&\\s]*"));
-    return text.replace(sid_value, QStringLiteral("\\1****"));
-}
 
 QString escape_for_terminal(const QString& text)
 {

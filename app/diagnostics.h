@@ -5,14 +5,12 @@
 struct AppState;
 
 // Lines for standard output (what the operations report) and for the error
-// stream (failures). A session identifier is masked in both, and control
-// characters are shown as escapes, as the text may come from the router or
-// from files. Error lines also go to the log, so that they are kept where the
-// program has no console; a log that cannot be used is reported once.
+// stream (failures). A session identifier is masked in both
+// (mask_session_id), and control characters are shown as escapes, as the
+// text may come from the router or from files. Error lines also go to the log, so that they are
+// kept where the program has no console; a log that cannot be used is reported once.
 void write_out(AppState& state, const QString& line);
 void write_err(AppState& state, const QString& line);
-
-QString mask_session_id(QString text);
 
 // Control characters as visible escapes ("\x1b"), so that text cannot steer a
 // terminal; tab and line feed stay.

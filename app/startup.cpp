@@ -5,9 +5,12 @@
 #include "app/guard.h"
 #include "app/main_window.h"
 #include "app/message_boxes.h"
+#include "app/router_io.h"
 #include "app/version.h"
+#include "app/work_area.h"
 #include "devices/device_menus.h"
 #include "devices/templates.h"
+#include "router/errors.h"
 #include "router/router_http.h"
 #include "router/session_login.h"
 #include "settings/settings_db.h"
@@ -58,6 +61,23 @@ QString settings_damaged_text(const QString& damaged_copy)
         .arg(QDir::toNativeSeparators(damaged_copy));
 }
 
+void get_session_id(AppState& state)
+{
+    begin_startup_budget(state.router);
+    try {
+        state.router.sid = request_session_id(state.router, router_io(state));
+    } catch (const KivaroError& error) {
+        state.router.sid = no_session_id;
+        write_err(state, QStringLiteral("router login failed: ") + QString::fromUtf8(error.what()));
+        show_info(state, QStringLiteral("Info"), router_unreachable_text);
+        return;
+    }
+    if (state.router.sid == no_session_id) {
+        write_out(state, QStringLiteral("Error getting SID"));
+        show_info(state, QStringLiteral("Info"), login_refused_text);
+    }
+}
+
 namespace {
 
 // Returns why the stored login is not sent this start, as the box says it;
@@ -90,16 +110,16 @@ void run_startup(AppState& state)
     if (no_login_reason.isEmpty()) {
         get_session_id(state);
     } else {
-        state.username.clear();
-        state.fritz_pw.clear();
+        state.router.username.clear();
+        state.router.password.clear();
         show_info(state, QStringLiteral("Info"), no_login_reason);
     }
     create_menubar(state);
     run_guarded(state, QStringLiteral("device list"), [&state] { devlist(state); });
     create_templatemenu(state);
     run_guarded(state, QStringLiteral("template list"), [&state] { templatelist(state); });
-    end_startup_budget(state);
-    create_status_line(state);
+    end_startup_budget(state.router);
+    create_status_line(state.work);
     create_support_button(state);
 }
 

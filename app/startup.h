@@ -24,6 +24,18 @@ QStringList qt_translation_folders();
 QTranslator* install_german_translations(QApplication& application,
                                          const QStringList& folders = qt_translation_folders());
 
+// Start-up login: sets the session identifier; a refused or failed login
+// leaves sixteen zeros and tells the user in a box. Its first request starts
+// start-up's budget for router requests.
+void get_session_id(AppState& state);
+
+inline const QString login_refused_text = QStringLiteral(
+    "Anmeldung nicht möglich. Bitte Fritz-Box-Login-Daten eingeben bzw. prüfen im Menu Datei-> "
+    "Login");
+inline const QString router_unreachable_text =
+    QStringLiteral("Die Fritz-Box ist nicht erreichbar oder hat nicht wie erwartet geantwortet. "
+                   "Die Gerätemenüs bleiben leer; bitte Verbindung prüfen und Kivaro neu starten.");
+
 // Start-up up to the event loop, in its fixed order. A step that fails is
 // reported and start-up goes on, so the window always comes up.
 void run_startup(AppState& state);

@@ -1,5 +1,5 @@
-#include "app/app_state.h"
 #include "fuzz/fuzz_support.h"
+#include "router/router_session.h"
 #include "router/session_login.h"
 
 #include <QRegularExpression>

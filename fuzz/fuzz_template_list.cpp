@@ -1,5 +1,5 @@
-#include "devices/templates.h"
 #include "fuzz/fuzz_support.h"
+#include "router/template_list.h"
 #include "router/xml_reply.h"
 
 // The template list read as the template menu reads it, up to the menu.

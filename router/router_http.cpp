@@ -1,8 +1,5 @@
 #include "router/router_http.h"
 
-#include "app/app_state.h"
-#include "app/config.h"
-#include "app/wait_cursor.h"
 #include "router/errors.h"
 
 namespace {
@@ -17,36 +14,36 @@ namespace {
 
 } // namespace
 
-HttpOptions router_http_options(const Config& config)
+HttpOptions router_http_options(const RouterSession& session)
 {
     HttpOptions options;
-    options.connect_timeout_seconds = config.connect_timeout_seconds;
-    options.inactivity_timeout_seconds = config.inactivity_timeout_seconds;
-    options.total_timeout_seconds = config.total_timeout_seconds;
+    options.connect_timeout_seconds = session.connect_timeout_seconds;
+    options.inactivity_timeout_seconds = session.inactivity_timeout_seconds;
+    options.total_timeout_seconds = session.total_timeout_seconds;
     options.use_proxy = false;
     return options;
 }
 
-void begin_startup_budget(AppState& state)
+void begin_startup_budget(RouterSession& session)
 {
-    RouterBudget& budget = state.router_budget;
-    budget.seconds = state.config.startup_budget_seconds;
+    RouterBudget& budget = session.budget;
+    budget.seconds = session.startup_budget_seconds;
     budget.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(budget.seconds);
     budget.spent = false;
 }
 
-void end_startup_budget(AppState& state)
+void end_startup_budget(RouterSession& session)
 {
-    state.router_budget = RouterBudget();
+    session.budget = RouterBudget();
 }
 
-HttpReply router_get(AppState& state, const QString& url)
+HttpReply router_get(RouterSession& session, const RouterIo& io, const QString& url)
 {
-    RouterBudget& budget = state.router_budget;
-    HttpOptions options = router_http_options(state.config);
+    RouterBudget& budget = session.budget;
+    HttpOptions options = router_http_options(session);
     options.deadline = budget.deadline;
     try {
-        return http_get_waiting(url, options);
+        return io.get(url, options);
     } catch (const DeadlinePassed&) {
         budget_spent(budget);
     }

@@ -1,8 +1,5 @@
 #include "router/session_login.h"
 
-#include "app/app_state.h"
-#include "app/diagnostics.h"
-#include "app/message_boxes.h"
 #include "router/errors.h"
 #include "router/router_http.h"
 #include "router/xml_reply.h"
@@ -24,9 +21,9 @@ namespace {
 constexpr int most_pbkdf2_iterations = 1'000'000;
 constexpr int pbkdf2_key_bytes = 32;
 
-QString login_url(const AppState& state)
+QString login_url(const RouterSession& session)
 {
-    return state.config.router_base_url + QStringLiteral("/login_sid.lua");
+    return session.base_url + QStringLiteral("/login_sid.lua");
 }
 
 [[noreturn]] void malformed_challenge(const std::string& what)
@@ -71,11 +68,11 @@ QByteArray pbkdf2_sha256(const QByteArray& secret, const QByteArray& salt, int i
 // Routers that have seen failed logins refuse every response for a while,
 // and one sent meanwhile makes the block longer: wait a short block out,
 // give up on a long one. False when no response may be sent.
-bool wait_out_login_block(AppState& state, qint64 seconds)
+bool wait_out_login_block(const RouterSession& session, const RouterIo& io, qint64 seconds)
 {
-    if (seconds > state.config.longest_login_block_wait_seconds) {
-        write_err(
-            state,
+    if (seconds > session.longest_login_block_wait_seconds) {
+        router_err(
+            io,
             QStringLiteral("router blocks logins for %1 s; no login response sent").arg(seconds));
         return false;
     }
@@ -175,41 +172,24 @@ QByteArray form_encode(const QString& value)
 
 QByteArray login_query(const QString& username, const QString& response)
 {
-    return "username=" + form_encode(username) + "&response=" + form_encode(response);
+    return "version=2&username=" + form_encode(username) + "&response=" + form_encode(response);
 }
 
-QString request_session_id(AppState& state)
+QString request_session_id(RouterSession& session, const RouterIo& io)
 {
     // Routers that do not know the parameter ignore it and send an MD5 challenge.
-    const QString offer_url = login_url(state) + QStringLiteral("?version=2");
-    const LoginReply first = read_login_reply(router_get(state, offer_url).body);
+    const QString offer_url = login_url(session) + QStringLiteral("?version=2");
+    const LoginReply first = read_login_reply(router_get(session, io, offer_url).body);
     if (first.sid != no_session_id)
         return first.sid;
     if (!first.challenge)
         throw ReplyError("login reply has no Challenge element");
 
-    const QString response = login_response(*first.challenge, state.fritz_pw);
-    if (!wait_out_login_block(state, first.block_seconds))
+    const QString response = login_response(*first.challenge, session.password);
+    if (!wait_out_login_block(session, io, first.block_seconds))
         return no_session_id;
     // The router tells the methods apart by the response's form.
     const QString url =
-        login_url(state) + u'?' + QString::fromLatin1(login_query(state.username, response));
-    return read_login_reply(router_get(state, url).body).sid;
-}
-
-void get_session_id(AppState& state)
-{
-    begin_startup_budget(state);
-    try {
-        state.sid = request_session_id(state);
-    } catch (const KivaroError& error) {
-        state.sid = no_session_id;
-        write_err(state, QStringLiteral("router login failed: ") + QString::fromUtf8(error.what()));
-        show_info(state, QStringLiteral("Info"), router_unreachable_text);
-        return;
-    }
-    if (state.sid == no_session_id) {
-        write_out(state, QStringLiteral("Error getting SID"));
-        show_info(state, QStringLiteral("Info"), login_refused_text);
-    }
+        login_url(session) + u'?' + QString::fromLatin1(login_query(session.username, response));
+    return read_login_reply(router_get(session, io, url).body).sid;
 }

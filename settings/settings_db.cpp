@@ -238,24 +238,24 @@ bool database_login(AppState& state)
 {
     const std::optional<StoredLogin> login = read_login_row(state);
     if (!login) {
-        state.username = QString();
-        state.fritz_pw = QString();
+        state.router.username = QString();
+        state.router.password = QString();
         write_err(state,
                   QStringLiteral("settings database: tabel1 has no row with ID 1, the login is "
                                  "empty"));
         return true;
     }
-    state.username = login->username;
+    state.router.username = login->username;
     const std::optional<QString> password = unprotect_password(
         login->password, [&state](const QString& line) { write_err(state, line); });
     if (!password) {
-        state.fritz_pw = QString();
+        state.router.password = QString();
         write_err(state,
                   QStringLiteral("settings database: the stored password cannot be read on this "
                                  "user account (damaged, or its key is missing); it is empty now"));
         return false;
     }
-    state.fritz_pw = *password;
+    state.router.password = *password;
     return true;
 }
 

@@ -1,5 +1,5 @@
 #include "router_sim.h"
-#include "support/test_env.h"
+#include "support/router_support.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -292,26 +292,38 @@ void TestRouterSim::login_challenge_follows_firmware()
 void TestRouterSim::pbkdf2_login_data()
 {
     QTest::addColumn<routersim::Firmware>("firmware");
+    QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("response");
     QTest::addColumn<bool>("accepted");
     // The maker's published example for the challenge and password below.
     const QString example =
         QStringLiteral("5A1722$1798a1672bca7c6463d6b245f82b53703b0f50813401b03e4045a5861e689adb");
     const QString md5 = expected_response(QStringLiteral("44b750c0"), QStringLiteral("1example!"));
+    const QString named = QStringLiteral("version=2&");
     using routersim::Firmware;
-    QTest::newRow("8.x, PBKDF2") << Firmware::v8x << example << true;
-    QTest::newRow("7.5x, PBKDF2") << Firmware::v7_5x << example << true;
-    QTest::newRow("old refuses PBKDF2") << Firmware::old << example << false;
-    QTest::newRow("8.x, MD5") << Firmware::v8x << md5 << true;
-    QTest::newRow("old, MD5") << Firmware::old << md5 << true;
-    QTest::newRow("8.x, last digit off") << Firmware::v8x << example.chopped(1) + u'c' << false;
-    QTest::newRow("8.x, other salt") << Firmware::v8x << "5A1711" + example.mid(6) << false;
-    QTest::newRow("8.x, digest only") << Firmware::v8x << example.mid(7) << false;
+    QTest::newRow("8.x, PBKDF2") << Firmware::v8x << named << example << true;
+    QTest::newRow("7.5x, PBKDF2") << Firmware::v7_5x << named << example << true;
+    QTest::newRow("old refuses PBKDF2") << Firmware::old << named << example << false;
+    QTest::newRow("8.x, MD5") << Firmware::v8x << named << md5 << true;
+    QTest::newRow("old, MD5") << Firmware::old << named << md5 << true;
+    QTest::newRow("8.x, last digit off")
+        << Firmware::v8x << named << example.chopped(1) + u'c' << false;
+    QTest::newRow("8.x, other salt")
+        << Firmware::v8x << named << "5A1711" + example.mid(6) << false;
+    QTest::newRow("8.x, digest only") << Firmware::v8x << named << example.mid(7) << false;
+    // 8.x takes a PBKDF2 response only with the version named; MD5 as before.
+    QTest::newRow("8.x, PBKDF2 without version") << Firmware::v8x << QString() << example << false;
+    QTest::newRow("8.x, PBKDF2, version 1")
+        << Firmware::v8x << QStringLiteral("version=1&") << example << false;
+    QTest::newRow("7.5x, PBKDF2 without version")
+        << Firmware::v7_5x << QString() << example << true;
+    QTest::newRow("8.x, MD5 without version") << Firmware::v8x << QString() << md5 << true;
 }
 
 void TestRouterSim::pbkdf2_login()
 {
     QFETCH(routersim::Firmware, firmware);
+    QFETCH(QString, version);
     QFETCH(QString, response);
     QFETCH(bool, accepted);
     routersim::Options options;
@@ -321,8 +333,9 @@ void TestRouterSim::pbkdf2_login()
     routersim::Simulator router(options, "<scenario/>");
     router.start();
 
-    const Answer reply =
-        get(router, "/login_sid.lua?username=Username&response=" + form_encoded(response));
+    const Answer reply = get(router,
+                             "/login_sid.lua?" + version.toStdString() +
+                                 "username=Username&response=" + form_encoded(response));
     const std::string sid = first_text(reply.body, "SID");
     QCOMPARE(sid != "0000000000000000", accepted);
     if (accepted)

@@ -274,8 +274,8 @@ void TestSettings::missing_file_is_built()
 
     AppState& state = fresh_state();
     database_login(state);
-    QCOMPARE(state.username, QStringLiteral("Username"));
-    QCOMPARE(state.fritz_pw, QStringLiteral("Passwort"));
+    QCOMPARE(state.router.username, QStringLiteral("Username"));
+    QCOMPARE(state.router.password, QStringLiteral("Passwort"));
     QCOMPARE(text_of(m_out), QStringLiteral("Username\nx\nx\nx\n"));
     QCOMPARE(text_of(m_err), QString());
 }
@@ -343,8 +343,8 @@ void TestSettings::unusable_file_is_rebuilt()
                      QList<QStringList>{seed_row()});
     }
     database_login(*m_state);
-    QCOMPARE(m_state->username, QStringLiteral("Username"));
-    QCOMPARE(m_state->fritz_pw, QStringLiteral("Passwort"));
+    QCOMPARE(m_state->router.username, QStringLiteral("Username"));
+    QCOMPARE(m_state->router.password, QStringLiteral("Passwort"));
 }
 
 // Two damaged files within one second get two names; neither is overwritten.
@@ -390,8 +390,8 @@ void TestSettings::usable_file_is_kept()
     QCOMPARE(text_of(m_out), QString());
     QVERIFY(damaged_databases().isEmpty());
     QVERIFY(database_login(*m_state));
-    QCOMPARE(m_state->username, username);
-    QCOMPARE(m_state->fritz_pw, clear_password);
+    QCOMPARE(m_state->router.username, username);
+    QCOMPARE(m_state->router.password, clear_password);
     QCOMPARE(text_of(m_err), QString());
 
     // The next save replaces the clear password with its protected form.
@@ -399,7 +399,7 @@ void TestSettings::usable_file_is_kept()
     QVERIFY(RawDatabase().stored_password().startsWith(protected_password_marker));
     AppState& state = fresh_state();
     database_login(state);
-    QCOMPARE(state.fritz_pw, clear_password);
+    QCOMPARE(state.router.password, clear_password);
 }
 
 void TestSettings::unopenable_file_throws()
@@ -445,12 +445,12 @@ void TestSettings::login_round_trip()
     QFETCH(QString, username);
     QFETCH(QString, password);
     database_exist(*m_state);
-    m_state->username = QStringLiteral("vorher");
-    m_state->fritz_pw = QStringLiteral("vorher-pw");
+    m_state->router.username = QStringLiteral("vorher");
+    m_state->router.password = QStringLiteral("vorher-pw");
 
     database_loginsave(*m_state, username, password);
-    QCOMPARE(m_state->username, QStringLiteral("vorher"));
-    QCOMPARE(m_state->fritz_pw, QStringLiteral("vorher-pw"));
+    QCOMPARE(m_state->router.username, QStringLiteral("vorher"));
+    QCOMPARE(m_state->router.password, QStringLiteral("vorher-pw"));
     {
         RawDatabase raw;
         const QStringList stored = raw.rows("SELECT data1, data2 FROM tabel1 WHERE ID = 1").at(0);
@@ -466,8 +466,8 @@ void TestSettings::login_round_trip()
 
     AppState& state = fresh_state();
     QVERIFY(database_login(state));
-    QCOMPARE(state.username, username);
-    QCOMPARE(state.fritz_pw, password);
+    QCOMPARE(state.router.username, username);
+    QCOMPARE(state.router.password, password);
     QCOMPARE(text_of(m_err), QString());
     if (!password.isEmpty())
         QVERIFY(!text_of(m_out).contains(password));
@@ -539,10 +539,10 @@ void TestSettings::unreadable_password()
     }
 
     AppState& state = fresh_state();
-    state.fritz_pw = QStringLiteral("vorher");
+    state.router.password = QStringLiteral("vorher");
     QVERIFY(!database_login(state));
-    QCOMPARE(state.username, QStringLiteral("admin"));
-    QCOMPARE(state.fritz_pw, QString());
+    QCOMPARE(state.router.username, QStringLiteral("admin"));
+    QCOMPARE(state.router.password, QString());
     const QString errors = text_of(m_err);
     QCOMPARE(errors.count(u'\n'), 1);
     QVERIFY(errors.endsWith(u'\n'));
@@ -562,11 +562,11 @@ void TestSettings::missing_login_row()
     QCOMPARE(text_of(m_out), QStringLiteral("DatabaseBuild\n"));
 
     AppState& state = fresh_state();
-    state.username = QStringLiteral("alt");
-    state.fritz_pw = QStringLiteral("alt-pw");
+    state.router.username = QStringLiteral("alt");
+    state.router.password = QStringLiteral("alt-pw");
     database_login(state);
-    QCOMPARE(state.username, QString());
-    QCOMPARE(state.fritz_pw, QString());
+    QCOMPARE(state.router.username, QString());
+    QCOMPARE(state.router.password, QString());
     QCOMPARE(text_of(m_err).count(u'\n'), 1);
 
     // Saving creates the row as a fresh database has it, with the login.
@@ -581,8 +581,8 @@ void TestSettings::missing_login_row()
 
     AppState& next_start = fresh_state();
     database_login(next_start);
-    QCOMPARE(next_start.username, QStringLiteral("neu"));
-    QCOMPARE(next_start.fritz_pw, QStringLiteral("neu-pw"));
+    QCOMPARE(next_start.router.username, QStringLiteral("neu"));
+    QCOMPARE(next_start.router.password, QStringLiteral("neu-pw"));
 }
 
 // A tabel1 that passes the probe but has too few columns for the row: the
@@ -645,8 +645,8 @@ void TestSettings::failed_save_stores_nothing()
         lock_holder.reset();
         AppState& state = fresh_state();
         database_login(state);
-        QCOMPARE(state.username, QStringLiteral("admin"));
-        QCOMPARE(state.fritz_pw, QStringLiteral("altes-pw"));
+        QCOMPARE(state.router.username, QStringLiteral("admin"));
+        QCOMPARE(state.router.password, QStringLiteral("altes-pw"));
     }
 }
 
@@ -662,7 +662,7 @@ void TestSettings::locked_database_is_not_rebuilt()
     AppState& state = fresh_state();
     database_ok(state);
     database_login(state);
-    QCOMPARE(state.username, QStringLiteral("admin"));
+    QCOMPARE(state.router.username, QStringLiteral("admin"));
     QVERIFY(!text_of(m_out).contains(QStringLiteral("DatabaseBuild")));
 }
 
@@ -746,7 +746,7 @@ void TestSettings::unusable_key_is_moved_aside_on_save()
     // Only saving repairs: reading refuses the key and leaves it where it is.
     AppState& reading = fresh_state();
     database_login(reading);
-    QCOMPARE(reading.fritz_pw, QString());
+    QCOMPARE(reading.router.password, QString());
     QCOMPARE(key_entries(key_path), before);
 
     AppState& saving = fresh_state();
@@ -772,7 +772,7 @@ void TestSettings::unusable_key_is_moved_aside_on_save()
 
     AppState& next_start = fresh_state();
     database_login(next_start);
-    QCOMPARE(next_start.fritz_pw, QStringLiteral("neues-pw"));
+    QCOMPARE(next_start.router.password, QStringLiteral("neues-pw"));
     QCOMPARE(text_of(m_err), QString());
 }
 
@@ -787,7 +787,7 @@ void TestSettings::key_open_to_others_is_made_private()
 
     AppState& first = fresh_state();
     database_login(first);
-    QCOMPARE(first.fritz_pw, QStringLiteral("geheim"));
+    QCOMPARE(first.router.password, QStringLiteral("geheim"));
     QCOMPARE(text_of(m_err).count(u'\n'), 1);
     struct stat info = {};
     QCOMPARE(::stat(key_name.constData(), &info), 0);

@@ -1,6 +1,7 @@
 #include "app/app_state.h"
 #include "app/diagnostics.h"
 #include "app/main_window.h"
+#include "app/router_io.h"
 #include "app/startup.h"
 #include "devices/colored_menu.h"
 #include "login_check.h"
@@ -43,14 +44,15 @@ const char minimal_scenario[] = R"(<scenario>
 </scenario>)";
 
 // The switchcmd of each command, and the login page with its first query
-// key, in order.
+// key after the version both steps name, in order.
 QStringList request_paths(const Simulator& sim)
 {
     QStringList paths;
     for (const std::string& target : sim.request_targets()) {
         const QString text = QString::fromStdString(target);
         const qsizetype cmd = text.indexOf(QLatin1String("switchcmd="));
-        paths.append(cmd >= 0 ? text.mid(cmd + 10).section(u'&', 0, 0) : text.section(u'=', 0, 0));
+        const QString login = QString(text).remove(QLatin1String("version=2&"));
+        paths.append(cmd >= 0 ? text.mid(cmd + 10).section(u'&', 0, 0) : login.section(u'=', 0, 0));
     }
     return paths;
 }
@@ -106,7 +108,7 @@ expected_response_target(const QString& user, const std::string& challenge, cons
     const std::string response = challenge.starts_with("2$")
                                      ? *routersim::expected_pbkdf2_response(challenge, pw)
                                      : routersim::expected_response(challenge, pw);
-    return "/login_sid.lua?username=" + form_encode(user).toStdString() +
+    return "/login_sid.lua?version=2&username=" + form_encode(user).toStdString() +
            "&response=" + form_encode(QString::fromStdString(response)).toStdString();
 }
 
@@ -139,27 +141,8 @@ private slots:
     void init();
     void cleanup();
 
-    void md5_response_data();
-    void md5_response();
-    void form_encoding_data();
-    void form_encoding();
-    void pbkdf2_response_data();
-    void pbkdf2_response();
-    void pbkdf2_challenge_bounds();
-    void malformed_pbkdf2_challenge_data();
-    void malformed_pbkdf2_challenge();
-    void login_response_picks_method_data();
-    void login_response_picks_method();
-    void block_time_data();
-    void block_time();
-    void login_reply_reading_data();
-    void login_reply_reading();
-    void login_reply_rejects_data();
-    void login_reply_rejects();
-
     void good_login_builds_window_and_menus();
     void first_reply_with_sid_sends_one_request();
-    void login_request_targets_are_exact();
     void login_method_follows_firmware_data();
     void login_method_follows_firmware();
     void malformed_challenge_fails_login_data();
@@ -210,215 +193,6 @@ void TestStartup::start(Simulator& sim)
     run_startup(m_state);
 }
 
-void TestStartup::md5_response_data()
-{
-    QTest::addColumn<QString>("challenge");
-    QTest::addColumn<QString>("password");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("umlaut") << "1234567z" << QStringLiteral("äbc")
-                            << "1234567z-9e224a41eeefa284df7bb0f26c2913e2";
-    QTest::newRow("seed login") << "44b750c0"
-                                << "Passwort"
-                                << "44b750c0-c8354171bf1740df203c5c28c0e63b5b";
-    QTest::newRow("empty password") << "abc"
-                                    << ""
-                                    << "abc-a631898fad85229432c5c2ca7c0350f9";
-    QTest::newRow("above U+00FF") << "c0ffee" << QStringLiteral("pass€")
-                                  << "c0ffee-77f3c428bf683ea7adab7bd7191f4389";
-    QTest::newRow("above U+FFFF") << "c0ffee" << QStringLiteral("😀x")
-                                  << "c0ffee-82fc46115917ce7443df8686c48a48d5";
-}
-
-void TestStartup::md5_response()
-{
-    QFETCH(QString, challenge);
-    QFETCH(QString, password);
-    QFETCH(QString, expected);
-    QCOMPARE(get_md5_hash(challenge, password), expected);
-}
-
-void TestStartup::form_encoding_data()
-{
-    QTest::addColumn<QString>("value");
-    QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("unreserved kept") << "aZ09-._~" << QByteArray("aZ09-._~");
-    QTest::newRow("space is plus") << "a b" << QByteArray("a+b");
-    QTest::newRow("query characters") << "&+=%#" << QByteArray("%26%2B%3D%25%23");
-    QTest::newRow("utf-8 bytes") << QStringLiteral("ä😀") << QByteArray("%C3%A4%F0%9F%98%80");
-    QTest::newRow("pbkdf2 dollar") << "2$10" << QByteArray("2%2410");
-}
-
-void TestStartup::form_encoding()
-{
-    QFETCH(QString, value);
-    QFETCH(QByteArray, expected);
-    QCOMPARE(form_encode(value), expected);
-}
-
-void TestStartup::pbkdf2_response_data()
-{
-    QTest::addColumn<QString>("challenge");
-    QTest::addColumn<QString>("password");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("maker's example")
-        << "2$10000$5A1711$2000$5A1722"
-        << "1example!"
-        << "5A1722$1798a1672bca7c6463d6b245f82b53703b0f50813401b03e4045a5861e689adb";
-    for (const char* password : {"Passwort", "", "äöü-€-😀"}) {
-        const QString text = QString::fromUtf8(password);
-        QTest::addRow("router's challenge, password \"%s\"", password)
-            << QString::fromStdString(sim_pbkdf2_challenge) << text
-            << QString::fromStdString(
-                   *routersim::expected_pbkdf2_response(sim_pbkdf2_challenge, password));
-    }
-}
-
-void TestStartup::pbkdf2_response()
-{
-    QFETCH(QString, challenge);
-    QFETCH(QString, password);
-    QFETCH(QString, expected);
-    QCOMPARE(get_pbkdf2_hash(challenge, password), expected);
-    QCOMPARE(login_response(challenge, password), expected);
-}
-
-void TestStartup::pbkdf2_challenge_bounds()
-{
-    // A million rounds in all is the most a challenge may ask.
-    const Pbkdf2Challenge parsed = parse_pbkdf2_challenge(QStringLiteral("2$1$00$0999999$aBcD"));
-    QCOMPARE(parsed.iterations1, 1);
-    QCOMPARE(parsed.salt1, QByteArray(1, '\0'));
-    QCOMPARE(parsed.iterations2, 999999);
-    QCOMPARE(parsed.salt2, QByteArray("\xab\xcd"));
-    QCOMPARE(parsed.salt2_text, QStringLiteral("aBcD"));
-}
-
-void TestStartup::malformed_pbkdf2_challenge_data()
-{
-    QTest::addColumn<QString>("challenge");
-    QTest::newRow("marker only") << "2$";
-    QTest::newRow("four parts") << "2$10000$5A1711$2000";
-    QTest::newRow("six parts") << "2$10000$5A1711$2000$5A1722$";
-    QTest::newRow("empty first count") << "2$$5A1711$2000$5A1722";
-    QTest::newRow("zero iterations") << "2$0$5A1711$2000$5A1722";
-    QTest::newRow("zero second iterations") << "2$10000$5A1711$00$5A1722";
-    QTest::newRow("above ten million") << "2$10000001$5A1711$2000$5A1722";
-    QTest::newRow("first count a million") << "2$1000000$5A1711$1$5A1722";
-    QTest::newRow("both counts near the limit") << "2$500001$5A1711$500000$5A1722";
-    QTest::newRow("ten million twice") << "2$10000000$5A1711$10000000$5A1722";
-    QTest::newRow("beyond int") << "2$10000$5A1711$99999999999$5A1722";
-    QTest::newRow("negative") << "2$-5$5A1711$2000$5A1722";
-    QTest::newRow("plus sign") << "2$+5$5A1711$2000$5A1722";
-    QTest::newRow("blank before count") << "2$ 10000$5A1711$2000$5A1722";
-    QTest::newRow("not ASCII digits") << QStringLiteral("2$١٠٠$5A1711$2000$5A1722");
-    QTest::newRow("empty first salt") << "2$10000$$2000$5A1722";
-    QTest::newRow("empty second salt") << "2$10000$5A1711$2000$";
-    QTest::newRow("odd hex") << "2$10000$5A171$2000$5A1722";
-    QTest::newRow("not hex") << "2$10000$5A1711$2000$5G1722";
-    QTest::newRow("blank in salt") << "2$10000$5A 711$2000$5A1722";
-}
-
-void TestStartup::malformed_pbkdf2_challenge()
-{
-    QFETCH(QString, challenge);
-    QVERIFY(is_pbkdf2_challenge(challenge));
-    QVERIFY_THROWS_EXCEPTION(ReplyError, parse_pbkdf2_challenge(challenge));
-    QVERIFY_THROWS_EXCEPTION(ReplyError, login_response(challenge, QStringLiteral("x")));
-}
-
-void TestStartup::login_response_picks_method_data()
-{
-    QTest::addColumn<QString>("challenge");
-    QTest::newRow("router's MD5 challenge") << "44b750c0";
-    QTest::newRow("starts with 2") << "2a4b750c";
-    QTest::newRow("dollar later") << "12$10000$5A1711$2000$5A1722";
-    QTest::newRow("empty") << "";
-}
-
-void TestStartup::login_response_picks_method()
-{
-    QFETCH(QString, challenge);
-    const QString password = QStringLiteral("pass€");
-    QCOMPARE(login_response(challenge, password), get_md5_hash(challenge, password));
-}
-
-void TestStartup::block_time_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<qint64>("seconds");
-    QTest::newRow("missing") << QString() << qint64(0);
-    QTest::newRow("zero") << "0" << qint64(0);
-    QTest::newRow("three") << "3" << qint64(3);
-    QTest::newRow("blanks around") << " 60\n" << qint64(60);
-    QTest::newRow("a day") << "86400" << qint64(86400);
-    QTest::newRow("negative") << "-4" << qint64(0);
-    QTest::newRow("fraction") << "2.5" << qint64(0);
-    QTest::newRow("word") << "lange" << qint64(0);
-}
-
-void TestStartup::block_time()
-{
-    QFETCH(QString, text);
-    QFETCH(qint64, seconds);
-    QCOMPARE(login_block_seconds(text), seconds);
-}
-
-void TestStartup::login_reply_reading_data()
-{
-    QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QString>("sid");
-    QTest::addColumn<std::optional<QString>>("challenge");
-    QTest::addColumn<qint64>("block_seconds");
-    const std::optional<QString> none;
-    QTest::newRow("captured, logged in")
-        << read_fixture("login_rsp_with_valid_sid.xml") << "0000000000000001"
-        << std::optional<QString>(QStringLiteral("44b750c0")) << qint64(0);
-    QTest::newRow("captured, PBKDF2 challenge")
-        << read_fixture("login_rsp_without_valid_sid_pbkdf2.xml") << no_session_id
-        << std::optional<QString>(QString::fromStdString(sim_pbkdf2_challenge)) << qint64(0);
-    QTest::newRow("upper-case hex")
-        << QByteArray("<SessionInfo><SID>0123456789ABCDEF</SID></SessionInfo>")
-        << "0123456789ABCDEF" << none << qint64(0);
-    QTest::newRow("entity reference in SID")
-        << QByteArray("<SessionInfo><SID>&lol9;</SID><Challenge>ab</Challenge>"
-                      "<BlockTime>4</BlockTime></SessionInfo>")
-        << no_session_id << std::optional<QString>(QStringLiteral("ab")) << qint64(4);
-    QTest::newRow("empty SID and challenge")
-        << QByteArray("<SessionInfo><SID/><Challenge/></SessionInfo>") << no_session_id
-        << std::optional<QString>(QString()) << qint64(0);
-    QTest::newRow("nested SID ignored")
-        << QByteArray("<SessionInfo><SID>0000000000000000</SID><x><Challenge>c</Challenge></x>"
-                      "</SessionInfo>")
-        << no_session_id << none << qint64(0);
-}
-
-void TestStartup::login_reply_reading()
-{
-    QFETCH(QByteArray, body);
-    QFETCH(QString, sid);
-    QFETCH(std::optional<QString>, challenge);
-    QFETCH(qint64, block_seconds);
-    const LoginReply reply = read_login_reply(body);
-    QCOMPARE(reply.sid, sid);
-    QCOMPARE(reply.challenge, challenge);
-    QCOMPARE(reply.block_seconds, block_seconds);
-}
-
-void TestStartup::login_reply_rejects_data()
-{
-    QTest::addColumn<QByteArray>("body");
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("HTML") << QByteArray("<html><body>Fehler");
-    QTest::newRow("no SID") << QByteArray("<SessionInfo><Challenge>ab</Challenge></SessionInfo>");
-    QTest::newRow("SID deeper") << QByteArray("<a><b><SID>0123456789abcdef</SID></b></a>");
-}
-
-void TestStartup::login_reply_rejects()
-{
-    QFETCH(QByteArray, body);
-    QVERIFY_THROWS_EXCEPTION(ReplyError, read_login_reply(body));
-}
-
 void TestStartup::good_login_builds_window_and_menus()
 {
     Simulator sim(Options{}, minimal_scenario);
@@ -426,8 +200,8 @@ void TestStartup::good_login_builds_window_and_menus()
     start(sim);
 
     QVERIFY(m_boxes.seen().isEmpty());
-    QVERIFY(m_state.sid != no_session_id);
-    QCOMPARE(m_state.sid.size(), 16);
+    QVERIFY(m_state.router.sid != no_session_id);
+    QCOMPARE(m_state.router.sid.size(), 16);
     QCOMPARE(request_paths(sim),
              QStringList({"/login_sid.lua?version",
                           "/login_sid.lua?username",
@@ -440,7 +214,7 @@ void TestStartup::good_login_builds_window_and_menus()
     QCOMPARE(window->windowTitle(), QStringLiteral("Kivaro"));
     QVERIFY(!window->windowIcon().isNull());
     QVERIFY(window->windowIcon().availableSizes().contains(QSize(16, 16)));
-    QCOMPARE(client_area(m_state)->size(), QSize(375, 200));
+    QCOMPARE(client_area(m_state.work)->size(), QSize(375, 200));
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCOMPARE(window->minimumSize(), window->maximumSize());
@@ -456,13 +230,14 @@ void TestStartup::good_login_builds_window_and_menus()
         QVERIFY2(!menu->isTearOffEnabled(), qPrintable(menu->title()));
     // The separator that ends "Gerät" and each product submenu is shown, not collapsed.
     QVERIFY(!m_state.devicemenu->separatorsCollapsible());
-    QVERIFY(!m_state.dect500menu->separatorsCollapsible());
+    QVERIFY(!product_menu(m_state, "dect500menu")->separatorsCollapsible());
     QAction* last = m_state.devicemenu->actions().constLast();
     QVERIFY(m_state.devicemenu->actionGeometry(last).height() > 0);
-    QCOMPARE(action_texts(m_state.dect200menu->actions()), QStringList({"Kaffee"}));
+    QCOMPARE(action_texts(product_menu(m_state, "dect200menu")->actions()),
+             QStringList({"Kaffee"}));
     QCOMPARE(action_texts(m_state.templatemenu->actions()), QStringList({"Urlaub"}));
 
-    QLabel* status = m_state.status_info_label;
+    QLabel* status = m_state.work.status_info_label;
     QCOMPARE(status->pos(), QPoint(5, 80));
     QCOMPARE(status->text(), QString());
     QCOMPARE(status->height(), 2 * status->fontMetrics().lineSpacing());
@@ -473,7 +248,7 @@ void TestStartup::good_login_builds_window_and_menus()
     QVERIFY(qAbs(support->geometry().center().x() - 187) <= 1);
     QVERIFY(qAbs(support->geometry().center().y() - 170) <= 1);
     QVERIFY(support->styleSheet().contains(QLatin1String("#f5e45b")));
-    QVERIFY(!m_state.wbutton);
+    QVERIFY(!m_state.work.wbutton);
 }
 
 void TestStartup::first_reply_with_sid_sends_one_request()
@@ -483,34 +258,9 @@ void TestStartup::first_reply_with_sid_sends_one_request()
     Simulator sim(options, "<scenario/>");
     sim.start();
     start(sim);
-    QVERIFY(m_state.sid != no_session_id);
+    QVERIFY(m_state.router.sid != no_session_id);
     QCOMPARE(sim.request_targets().front(), std::string("/login_sid.lua?version=2"));
     QCOMPARE(request_paths(sim).filter(QStringLiteral("/login_sid.lua")).size(), 1);
-    QVERIFY(m_boxes.seen().isEmpty());
-}
-
-void TestStartup::login_request_targets_are_exact()
-{
-    Options options;
-    options.user = "Anna M&+ü";
-    options.password = "pass€";
-    Simulator sim(options, "<scenario/>");
-    sim.start();
-    use_test_router(m_state, sim.base_url(), m_out, m_err);
-    m_state.username = QStringLiteral("Anna M&+ü");
-    m_state.fritz_pw = QStringLiteral("pass€");
-    create_main_window(m_state);
-    get_session_id(m_state);
-
-    QVERIFY(m_state.sid != no_session_id);
-    const std::vector<std::string> targets = sim.request_targets();
-    QCOMPARE(targets.size(), size_t(2));
-    QCOMPARE(targets[0], std::string("/login_sid.lua?version=2"));
-    // Step 2 names no version: the router tells the methods apart by the response.
-    QVERIFY(targets[1].starts_with(
-        "/login_sid.lua?username=Anna+M%26%2B%C3%BC&response=b9c232dea345233f5a893b2284931ac8%24"));
-    QCOMPARE(targets[1],
-             expected_response_target(m_state.username, sim_pbkdf2_challenge, m_state.fritz_pw));
     QVERIFY(m_boxes.seen().isEmpty());
 }
 
@@ -538,7 +288,7 @@ void TestStartup::login_method_follows_firmware()
     sim.start();
     start(sim);
 
-    QVERIFY(m_state.sid != no_session_id);
+    QVERIFY(m_state.router.sid != no_session_id);
     QVERIFY(m_boxes.seen().isEmpty());
     const std::vector<std::string> targets = sim.request_targets();
     QVERIFY(targets.size() >= 2);
@@ -572,14 +322,14 @@ void TestStartup::malformed_challenge_fails_login()
     start(sim);
 
     QVERIFY(clock.elapsed() < 5000);
-    QCOMPARE(m_state.sid, no_session_id);
+    QCOMPARE(m_state.router.sid, no_session_id);
     QCOMPARE(request_paths(sim), QStringList({"/login_sid.lua?version"}));
     QCOMPARE(m_boxes.seen().size(), 1);
     QCOMPARE(m_boxes.seen()[0].text, router_unreachable_text);
     QVERIFY(text_of(m_err).contains(
         QLatin1String("router login failed: login reply has a malformed PBKDF2 challenge")));
     QCOMPARE(line_count(m_err), 1);
-    QVERIFY(m_state.dect200menu->actions().isEmpty());
+    QVERIFY(product_menu(m_state, "dect200menu")->actions().isEmpty());
 }
 
 namespace {
@@ -600,9 +350,9 @@ Options blocking_options(int seconds)
 void TestStartup::fail_one_login(Simulator& sim)
 {
     use_test_router(m_state, sim.base_url(), m_out, m_err);
-    m_state.username = QStringLiteral("Username");
-    m_state.fritz_pw = QStringLiteral("falsch");
-    QCOMPARE(request_session_id(m_state), no_session_id);
+    m_state.router.username = QStringLiteral("Username");
+    m_state.router.password = QStringLiteral("falsch");
+    QCOMPARE(request_session_id(m_state.router, router_io(m_state)), no_session_id);
     sim.clear_requests();
 }
 
@@ -611,7 +361,7 @@ void TestStartup::short_block_is_waited_out()
     Simulator sim(blocking_options(3), minimal_scenario);
     sim.start();
     fail_one_login(sim);
-    m_state.fritz_pw = QStringLiteral("Passwort");
+    m_state.router.password = QStringLiteral("Passwort");
     create_main_window(m_state);
 
     QElapsedTimer clock;
@@ -620,7 +370,7 @@ void TestStartup::short_block_is_waited_out()
 
     QVERIFY2(clock.elapsed() >= 2900, qPrintable(QString::number(clock.elapsed())));
     QVERIFY2(clock.elapsed() < 4500, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(m_state.sid != no_session_id);
+    QVERIFY(m_state.router.sid != no_session_id);
     QCOMPARE(request_paths(sim),
              QStringList({"/login_sid.lua?version", "/login_sid.lua?username"}));
     QVERIFY(m_boxes.seen().isEmpty());
@@ -632,7 +382,7 @@ void TestStartup::long_block_sends_no_response()
     Simulator sim(blocking_options(60), minimal_scenario);
     sim.start();
     fail_one_login(sim);
-    m_state.fritz_pw = QStringLiteral("Passwort");
+    m_state.router.password = QStringLiteral("Passwort");
     m_boxes.answer_next(QMessageBox::Ok);
     create_main_window(m_state);
 
@@ -641,7 +391,7 @@ void TestStartup::long_block_sends_no_response()
     get_session_id(m_state);
 
     QVERIFY(clock.elapsed() < 1000);
-    QCOMPARE(m_state.sid, no_session_id);
+    QCOMPARE(m_state.router.sid, no_session_id);
     QCOMPARE(request_paths(sim), QStringList({"/login_sid.lua?version"}));
     QCOMPARE(m_out.str(), std::string("Error getting SID\n"));
     QCOMPARE(text_of(m_err),
@@ -666,13 +416,13 @@ void TestStartup::bogus_sid_on_first_reply_is_no_session()
     sim.start();
     start(sim);
 
-    QVERIFY(m_state.sid != no_session_id);
+    QVERIFY(m_state.router.sid != no_session_id);
     const std::vector<std::string> targets = sim.request_targets();
     QVERIFY(targets.size() >= 2);
     QCOMPARE(targets[1],
              expected_response_target(
                  QStringLiteral("Username"), Options{}.challenge, QStringLiteral("Passwort")));
-    QVERIFY(targets[2].find("&sid=" + m_state.sid.toStdString()) != std::string::npos);
+    QVERIFY(targets[2].find("&sid=" + m_state.router.sid.toStdString()) != std::string::npos);
     QVERIFY(m_boxes.seen().isEmpty());
 }
 
@@ -694,13 +444,13 @@ void TestStartup::bogus_sid_after_response_is_refused_login()
     m_boxes.answer_next(QMessageBox::Ok);
     start(sim);
 
-    QCOMPARE(m_state.sid, no_session_id);
+    QCOMPARE(m_state.router.sid, no_session_id);
     QCOMPARE(request_paths(sim),
              QStringList({"/login_sid.lua?version", "/login_sid.lua?username"}));
     QVERIFY(m_out.str().ends_with("Error getting SID\n"));
     QCOMPARE(m_boxes.seen().size(), 1);
     QCOMPARE(m_boxes.seen()[0].text, login_refused_text);
-    QVERIFY(m_state.dect200menu->actions().isEmpty());
+    QVERIFY(product_menu(m_state, "dect200menu")->actions().isEmpty());
 }
 
 void TestStartup::startup_budget_bounds_router_requests_data()
@@ -738,18 +488,18 @@ void TestStartup::startup_budget_bounds_router_requests()
         sim.set_fault(slow_command.toStdString(), Fault{200, "", false, false, 50});
     sim.start();
     use_test_router(m_state, sim.base_url(), m_out, m_err);
-    m_state.config.startup_budget_seconds = 2;
+    m_state.router.startup_budget_seconds = 2;
 
     QElapsedTimer clock;
     clock.start();
     run_startup(m_state);
 
     QVERIFY2(clock.elapsed() < 3500, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(m_state.sid != no_session_id);
+    QVERIFY(m_state.router.sid != no_session_id);
     const QString errors = text_of(m_err);
     QCOMPARE(errors.count(u'\n'), 1);
     QVERIFY2(errors.endsWith(diagnostic), qPrintable(errors));
-    const QList<QAction*> switches = m_state.dect200menu->actions();
+    const QList<QAction*> switches = product_menu(m_state, "dect200menu")->actions();
     QCOMPARE(switches.size(), switches_listed);
     // Asked or taken from the list, each state is the one the list gives.
     for (int number = 0; number < switches.size(); ++number) {
@@ -761,13 +511,16 @@ void TestStartup::startup_budget_bounds_router_requests()
              qPrintable(paths.join(u' ')));
     QCOMPARE(paths.contains(QStringLiteral("gettemplatelistinfos")), templates_asked);
     QVERIFY(m_state.templatemenu->actions().isEmpty());
-    QVERIFY(m_state.status_info_label);
+    QVERIFY(m_state.work.status_info_label);
     QVERIFY(m_state.amazon_button);
 
     // The user's commands afterwards have only their own limits.
     sim.clear_faults();
     sim.clear_requests();
-    QCOMPARE(send_switchcmd(m_state, QStringLiteral("getdeviceinfos"), {QStringLiteral("1000 0")})
+    QCOMPARE(send_switchcmd(m_state.router,
+                            router_io(m_state),
+                            QStringLiteral("getdeviceinfos"),
+                            {QStringLiteral("1000 0")})
                  .status,
              200L);
     QCOMPARE(request_paths(sim), QStringList({"getdeviceinfos"}));
@@ -782,7 +535,7 @@ void TestStartup::refused_login_shows_box_and_leaves_menus_empty()
     m_boxes.answer_next(QMessageBox::Ok);
     start(sim);
 
-    QCOMPARE(m_state.sid, no_session_id);
+    QCOMPARE(m_state.router.sid, no_session_id);
     QCOMPARE(m_boxes.seen().size(), 1);
     const BoxAnswers::SeenBox& box = m_boxes.seen().constFirst();
     QCOMPARE(box.title, QStringLiteral("Info"));
@@ -820,14 +573,14 @@ void TestStartup::failed_login_goes_on_without_session()
     m_boxes.answer_next(QMessageBox::Ok);
     start(sim);
 
-    QCOMPARE(m_state.sid, no_session_id);
+    QCOMPARE(m_state.router.sid, no_session_id);
     QCOMPARE(m_boxes.seen().size(), 1);
     QCOMPARE(m_boxes.seen()[0].text, router_unreachable_text);
     QVERIFY(m_err.str().find("router login failed") != std::string::npos);
     QVERIFY(m_out.str().find("Error getting SID") == std::string::npos);
     QCOMPARE(m_state.menubar->actions().size(), 4);
-    QVERIFY(m_state.dect200menu->actions().isEmpty());
-    QVERIFY(m_state.status_info_label);
+    QVERIFY(product_menu(m_state, "dect200menu")->actions().isEmpty());
+    QVERIFY(m_state.work.status_info_label);
 }
 
 void TestStartup::silent_router_does_not_hang_startup()
@@ -841,7 +594,7 @@ void TestStartup::silent_router_does_not_hang_startup()
     start(sim);
     // The test limit is two seconds of silence.
     QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(m_state.sid, no_session_id);
+    QCOMPARE(m_state.router.sid, no_session_id);
     QCOMPARE(m_boxes.seen().size(), 1);
     QVERIFY(m_err.str().find("router login failed") != std::string::npos);
 
@@ -852,7 +605,7 @@ void TestStartup::silent_router_does_not_hang_startup()
     m_boxes.answer_next(QMessageBox::Ok);
     use_test_router(m_state, closed_url, m_out, m_err);
     run_startup(m_state);
-    QCOMPARE(m_state.sid, no_session_id);
+    QCOMPARE(m_state.router.sid, no_session_id);
     QCOMPARE(m_boxes.seen().size(), 1);
 }
 
@@ -882,14 +635,14 @@ void TestStartup::unreadable_database_skips_login()
 
     QVERIFY(m_err.str().find("settings database failed") != std::string::npos);
     QVERIFY(sim.request_targets().empty());
-    QCOMPARE(m_state.sid, no_session_id);
+    QCOMPARE(m_state.router.sid, no_session_id);
     QCOMPARE(m_boxes.seen().size(), 1);
     QCOMPARE(m_boxes.seen()[0].title, QStringLiteral("Info"));
     QCOMPARE(m_boxes.seen()[0].icon, QMessageBox::Information);
     QCOMPARE(m_boxes.seen()[0].text, settings_unreadable_text);
     QVERIFY(settings_unreadable_text.contains(QStringLiteral("Kivaro.db")));
     QCOMPARE(m_state.menubar->actions().size(), 4);
-    QVERIFY(m_state.dect200menu->actions().isEmpty());
+    QVERIFY(product_menu(m_state, "dect200menu")->actions().isEmpty());
     QVERIFY(m_state.templatemenu->actions().isEmpty());
     QVERIFY(m_state.amazon_button);
 }
@@ -898,8 +651,8 @@ void TestStartup::unreadable_database_skips_login()
 void TestStartup::check_login_skipped(const Simulator& sim, const QString& box_text)
 {
     QVERIFY2(sim.request_targets().empty(), qPrintable(request_paths(sim).join(u' ')));
-    QCOMPARE(m_state.sid, no_session_id);
-    QCOMPARE(m_state.fritz_pw, QString());
+    QCOMPARE(m_state.router.sid, no_session_id);
+    QCOMPARE(m_state.router.password, QString());
     QCOMPARE(m_boxes.seen().size(), 1);
     QCOMPARE(m_boxes.seen()[0].title, QStringLiteral("Info"));
     QCOMPARE(m_boxes.seen()[0].icon, QMessageBox::Information);
@@ -907,7 +660,7 @@ void TestStartup::check_login_skipped(const Simulator& sim, const QString& box_t
     QVERIFY(box_text.contains(QStringLiteral("„Datei“ > „Login“")));
     QVERIFY(m_out.str().find("Error getting SID") == std::string::npos);
     QCOMPARE(m_state.menubar->actions().size(), 4);
-    QVERIFY(m_state.dect200menu->actions().isEmpty());
+    QVERIFY(product_menu(m_state, "dect200menu")->actions().isEmpty());
     QVERIFY(m_state.templatemenu->actions().isEmpty());
     QVERIFY(m_state.amazon_button);
 }
@@ -976,7 +729,7 @@ void TestStartup::missing_database_logs_in_with_seed_login()
     start(sim);
 
     QVERIFY(m_boxes.seen().isEmpty());
-    QVERIFY(m_state.sid != no_session_id);
+    QVERIFY(m_state.router.sid != no_session_id);
     QCOMPARE(sim.request_targets().at(1),
              expected_response_target(
                  QStringLiteral("Username"), sim_pbkdf2_challenge, QStringLiteral("Passwort")));
@@ -1059,7 +812,7 @@ void TestStartup::password_never_written()
         database_exist(m_state);
         database_loginsave(m_state, QStringLiteral("Username"), known_password);
         run_startup(m_state);
-        QCOMPARE(m_state.fritz_pw, known_password);
+        QCOMPARE(m_state.router.password, known_password);
     }
     QVERIFY(good.request_targets().size() > 2);
     QFile::remove(QStringLiteral("Kivaro.db"));
@@ -1087,14 +840,14 @@ void TestStartup::cleanscreen_empty_work_area_is_no_op()
     Simulator sim(Options{}, "<scenario/>");
     sim.start();
     start(sim);
-    auto* button = new QPushButton(QStringLiteral("Ausführen"), client_area(m_state));
-    m_state.wbutton = button;
-    set_status_text(m_state, QStringLiteral("bleibt"));
+    auto* button = new QPushButton(QStringLiteral("Ausführen"), client_area(m_state.work));
+    m_state.work.wbutton = button;
+    set_status_text(m_state.work, QStringLiteral("bleibt"));
 
-    cleanscreen(m_state);
+    cleanscreen(m_state.work);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(m_state.wbutton);
-    QCOMPARE(m_state.status_info_label->text(), QStringLiteral("bleibt"));
+    QVERIFY(m_state.work.wbutton);
+    QCOMPARE(m_state.work.status_info_label->text(), QStringLiteral("bleibt"));
 }
 
 void TestStartup::cleanscreen_takes_widgets_and_action_button()
@@ -1103,27 +856,27 @@ void TestStartup::cleanscreen_takes_widgets_and_action_button()
     sim.start();
     start(sim);
     m_state.app->show();
-    QPointer<QLabel> label = new QLabel(QStringLiteral("Benutzername"), client_area(m_state));
-    QPointer<QLineEdit> entry = new QLineEdit(client_area(m_state));
-    work_area(m_state)->addWidget(label, 0, 0);
-    work_area(m_state)->addWidget(entry, 0, 1);
-    auto* button = new QPushButton(QStringLiteral("Speichern"), client_area(m_state));
-    m_state.wbutton = button;
-    set_status_text(m_state, QStringLiteral("bleibt"));
+    QPointer<QLabel> label = new QLabel(QStringLiteral("Benutzername"), client_area(m_state.work));
+    QPointer<QLineEdit> entry = new QLineEdit(client_area(m_state.work));
+    work_grid(m_state.work)->addWidget(label, 0, 0);
+    work_grid(m_state.work)->addWidget(entry, 0, 1);
+    auto* button = new QPushButton(QStringLiteral("Speichern"), client_area(m_state.work));
+    m_state.work.wbutton = button;
+    set_status_text(m_state.work, QStringLiteral("bleibt"));
 
-    cleanscreen(m_state);
-    QCOMPARE(work_area(m_state)->count(), 0);
+    cleanscreen(m_state.work);
+    QCOMPARE(work_grid(m_state.work)->count(), 0);
     QVERIFY(!label->isVisible());
     QVERIFY(!button->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!label);
     QVERIFY(!entry);
-    QVERIFY(!m_state.wbutton);
-    QCOMPARE(m_state.status_info_label->text(), QStringLiteral("bleibt"));
+    QVERIFY(!m_state.work.wbutton);
+    QCOMPARE(m_state.work.status_info_label->text(), QStringLiteral("bleibt"));
     QVERIFY(m_state.amazon_button->isVisible());
 
-    cleanscreen(m_state);
-    QCOMPARE(work_area(m_state)->count(), 0);
+    cleanscreen(m_state.work);
+    QCOMPARE(work_grid(m_state.work)->count(), 0);
 }
 
 void TestStartup::status_line_is_plain_and_cut_at_edge()
@@ -1131,16 +884,16 @@ void TestStartup::status_line_is_plain_and_cut_at_edge()
     Simulator sim(Options{}, "<scenario/>");
     sim.start();
     start(sim);
-    QLabel* status = m_state.status_info_label;
+    QLabel* status = m_state.work.status_info_label;
     QCOMPARE(status->textFormat(), Qt::PlainText);
     QVERIFY(!status->wordWrap());
 
-    set_status_text(m_state, QStringLiteral("<b>fett</b>"));
+    set_status_text(m_state.work, QStringLiteral("<b>fett</b>"));
     QCOMPARE(status->text(), QStringLiteral("<b>fett</b>"));
-    set_status_text(m_state, QString(200, u'W'));
+    set_status_text(m_state.work, QString(200, u'W'));
     QCOMPARE(status->geometry().right(), 374);
     QCOMPARE(status->height(), 2 * status->fontMetrics().lineSpacing());
-    set_status_text(m_state, QStringLiteral("kurz"));
+    set_status_text(m_state.work, QStringLiteral("kurz"));
     QVERIFY(status->width() < 100);
 }
 

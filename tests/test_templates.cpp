@@ -4,6 +4,7 @@
 #include "devices/colored_menu.h"
 #include "devices/templates.h"
 #include "router/errors.h"
+#include "router/template_list.h"
 #include "router/xml_reply.h"
 #include "router_sim.h"
 #include "support/test_env.h"
@@ -101,7 +102,7 @@ private:
 void TestTemplates::init()
 {
     start_logged_in(scenario);
-    set_status_text(m_state, earlier_text);
+    set_status_text(m_state.work, earlier_text);
 }
 
 void TestTemplates::cleanup()
@@ -127,10 +128,10 @@ void TestTemplates::trigger_entry(int index)
 void TestTemplates::verify_panel_untouched()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(work_area(m_state)->count(), 1);
+    QCOMPARE(work_grid(m_state.work)->count(), 1);
     QVERIFY(m_panel.label && m_panel.label->isVisible());
     QVERIFY(m_panel.button && m_panel.button->isVisible());
-    QCOMPARE(m_state.wbutton.data(), m_panel.button.data());
+    QCOMPARE(m_state.work.wbutton.data(), m_panel.button.data());
 }
 
 QStringList TestTemplates::labels() const
@@ -144,7 +145,7 @@ QStringList TestTemplates::labels() const
 QString TestTemplates::target(const QString& ain) const
 {
     return QStringLiteral("/webservices/homeautoswitch.lua?switchcmd=applytemplate&ain=%1&sid=%2")
-        .arg(ain, m_state.sid);
+        .arg(ain, m_state.router.sid);
 }
 
 void TestTemplates::menu_entries_data()
@@ -222,7 +223,7 @@ void TestTemplates::menu_entries()
                  QColor(Qt::black));
     QCOMPARE(request_targets(*m_sim),
              QStringList{"/webservices/homeautoswitch.lua?switchcmd=gettemplatelistinfos&sid=" +
-                         m_state.sid});
+                         m_state.router.sid});
     QCOMPARE(err().count(u'\n'), fails ? 1 : 0);
     QCOMPARE(m_out.str(), std::string());
 }
@@ -239,7 +240,7 @@ void TestTemplates::captured_entries_apply_their_own_template()
     for (int i = 0; i < captured_identifiers.size(); ++i) {
         trigger_entry(i);
         expected.append(target(captured_identifiers[i]));
-        QCOMPARE(m_state.status_info_label->text(), captured_labels[i] + " ausgeführt");
+        QCOMPARE(m_state.work.status_info_label->text(), captured_labels[i] + " ausgeführt");
     }
     QCOMPARE(request_targets(*m_sim), expected);
     QCOMPARE(err(), QString());
@@ -247,7 +248,7 @@ void TestTemplates::captured_entries_apply_their_own_template()
 
 void TestTemplates::no_request_without_session()
 {
-    m_state.sid = no_session_id;
+    m_state.router.sid = no_session_id;
     fill_menu();
     QVERIFY(m_sim->request_targets().empty());
     QVERIFY(m_state.templatemenu->actions().isEmpty());
@@ -261,7 +262,7 @@ void TestTemplates::applying_leaves_work_area()
     m_panel = show_panel_stand_in(m_state);
 
     trigger_entry(0);
-    QCOMPARE(m_state.status_info_label->text(), QStringLiteral("Urlaub ausgeführt"));
+    QCOMPARE(m_state.work.status_info_label->text(), QStringLiteral("Urlaub ausgeführt"));
     QCOMPARE(request_targets(*m_sim), QStringList{target("tmp0B32F7-1B0650001")});
     QCOMPARE(m_sim->device_state("11657 0240192"), std::string("1"));
     QCOMPARE(text_of(m_out),
@@ -269,7 +270,7 @@ void TestTemplates::applying_leaves_work_area()
     verify_panel_untouched();
 
     trigger_entry(2);
-    QCOMPARE(m_state.status_info_label->text(), QStringLiteral("Heizung & Licht ausgeführt"));
+    QCOMPARE(m_state.work.status_info_label->text(), QStringLiteral("Heizung & Licht ausgeführt"));
     trigger_entry(1);
     QCOMPARE(m_sim->applied_templates(),
              (std::vector<std::string>{
@@ -310,7 +311,7 @@ void TestTemplates::refused_apply_keeps_status_line()
     }
 
     trigger_entry(0);
-    QCOMPARE(m_state.status_info_label->text(), earlier_text);
+    QCOMPARE(m_state.work.status_info_label->text(), earlier_text);
     QCOMPARE(err().count(u'\n'), lines);
     QVERIFY2(err().contains(diagnostic), qPrintable(err()));
     QVERIFY(m_sim->applied_templates().empty());
@@ -333,7 +334,7 @@ void TestTemplates::control_characters_show_as_spaces()
 
     trigger_entry(0);
     QCOMPARE(request_targets(*m_sim), QStringList{target(QStringLiteral("a"))});
-    QCOMPARE(m_state.status_info_label->text(), QStringLiteral("Abend\tWarm\n& ausgeführt"));
+    QCOMPARE(m_state.work.status_info_label->text(), QStringLiteral("Abend\tWarm\n& ausgeführt"));
 }
 
 void TestTemplates::template_record_data()

@@ -386,8 +386,8 @@ std::string Simulator::Impl::challenge_for(const Params& params) const
     return pbkdf2 ? m_options.pbkdf2_challenge : m_options.challenge;
 }
 
-// The router tells the methods apart by the response's form, whatever the
-// version parameter of this request says.
+// The router tells the methods apart by the response's form. 8.x takes a
+// PBKDF2 response only when the request names version=2, as its first did.
 bool Simulator::Impl::response_valid(const Params& params) const
 {
     if (param(params, "username") != m_options.user) {
@@ -395,7 +395,7 @@ bool Simulator::Impl::response_valid(const Params& params) const
     }
     const std::string response = param(params, "response");
     if (m_options.firmware != Firmware::old && response == m_pbkdf2_response) {
-        return true;
+        return m_options.firmware != Firmware::v8x || param(params, "version") == "2";
     }
     return response == expected_response(m_options.challenge, m_options.password);
 }
