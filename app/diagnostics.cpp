@@ -1,6 +1,7 @@
 #include "app/diagnostics.h"
 
 #include "app/app_state.h"
+#include "app/posix_file.h"
 #include "router/router_session.h"
 
 #include <QDateTime>
@@ -208,20 +209,6 @@ OpenedLog open_log(const QString& path)
     if (!log.problem.isEmpty())
         ::close(fd);
     return log;
-}
-
-bool write_all(int fd, const QByteArray& bytes)
-{
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        written += n;
-    }
-    return true;
 }
 
 // The checked log goes aside under its older name, replacing whatever had

@@ -17,6 +17,7 @@
 
 #include <string>
 #else
+#include "app/posix_file.h"
 #include "settings/damaged_file.h"
 
 #include <QDir>
@@ -163,19 +164,6 @@ KeyFile read_key(const QString& path, const KeyReport& report)
     return found;
 }
 
-void write_all(int fd, const QByteArray& bytes)
-{
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw KivaroError(system_error("cannot write the password key"));
-        written += n;
-    }
-}
-
 // Writes a new key to a private temporary file and links it under the final
 // name, so no other process ever sees a partly written key and an existing
 // key is never replaced. Returns false when another process was first.
@@ -188,7 +176,8 @@ bool publish_new_key(const QString& path, const QByteArray& key)
     try {
         if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
             throw KivaroError(system_error("cannot restrict the password key"));
-        write_all(fd, key);
+        if (!write_all(fd, key))
+            throw KivaroError(system_error("cannot write the password key"));
         if (::fsync(fd) != 0)
             throw KivaroError(system_error("cannot write the password key"));
     } catch (...) {
