@@ -34,8 +34,9 @@ void answer_challenge(const QString& challenge)
     const QString response = login_response(challenge, QStringLiteral("Passwort"));
     check_response(challenge, response);
     const QByteArray query = login_query(QStringLiteral("Username"), response);
-    if (query.count('&') != 1)
-        broken_promise("login query with more than two parameters", QString::fromLatin1(query));
+    if (!query.startsWith("version=2&") || query.count('&') != 2)
+        broken_promise("login query with other parameters than version, username and response",
+                       QString::fromLatin1(query));
 }
 
 } // namespace
