@@ -1,6 +1,5 @@
 #include "router/device_kinds.h"
 
-#include "router/errors.h"
 #include "router/xml_reply.h"
 
 #include <cstdint>
@@ -79,39 +78,11 @@ DeviceKind single_device_kind(const DeviceCapabilities& can)
     return DeviceKind::none;
 }
 
-QString child_text(pugi::xml_node entry, const char* name)
-{
-    const pugi::xml_node child = entry.child(name);
-    if (!child)
-        throw ReplyError(std::string("device element without ") + name);
-    return element_text(child).value_or(QString());
-}
-
-bool is_list_entry(pugi::xml_node node)
-{
-    const std::string_view name = node.name();
-    return node.type() == pugi::node_element && (name == "device" || name == "group");
-}
-
 // Some firmware puts the value on a line of its own.
 QString unit_device_id(pugi::xml_node unit)
 {
     const pugi::xml_node id = unit.child("etsiunitinfo").child("etsideviceid");
     return element_text(id).value_or(QString()).trimmed();
-}
-
-// Identifiers of device entries are not unique in every list, so only a bare
-// device entry is taken as the one a unit belongs to.
-QString battery_ain(pugi::xml_node devicelist, pugi::xml_node entry)
-{
-    const QString device_id = unit_device_id(entry);
-    if (!device_id.isEmpty()) {
-        for (pugi::xml_node device : devicelist.children("device")) {
-            if (is_bare_device_entry(device) && attribute_text(device, "id") == device_id)
-                return attribute_text(device, "identifier");
-        }
-    }
-    return attribute_text(entry, "identifier");
 }
 
 } // namespace
@@ -147,25 +118,53 @@ bool is_bare_device_entry(pugi::xml_node entry)
            (bits & ~(bit_hanfun_device | bit_zigbee_device)) == 0;
 }
 
-std::vector<KindDevice> kind_devices(pugi::xml_node devicelist, const QStringList& known_products)
+// Identifiers of device entries are not unique in every list, so only a bare
+// device entry is taken as the one a unit belongs to.
+pugi::xml_node unit_device_entry(pugi::xml_node devicelist, pugi::xml_node unit)
 {
-    std::vector<KindDevice> devices;
-    for (pugi::xml_node entry : devicelist.children()) {
-        if (!is_list_entry(entry))
-            continue;
-        KindDevice device;
-        device.name = child_text(entry, "name");
-        device.ain = attribute_text(entry, "identifier");
-        device.produ = attribute_text(entry, "productname");
-        if (child_text(entry, "present") != u"1" || device.ain.isEmpty() ||
-            known_products.contains(device.produ))
-            continue;
-        device.kind = device_kind(entry);
-        if (device.kind == DeviceKind::none)
-            continue;
-        device.battery_ain = battery_ain(devicelist, entry);
-        device.capabilities = read_capabilities(entry);
-        devices.push_back(device);
+    const QString device_id = unit_device_id(unit);
+    if (device_id.isEmpty())
+        return {};
+    for (pugi::xml_node device : devicelist.children("device")) {
+        if (is_bare_device_entry(device) && attribute_text(device, "id") == device_id)
+            return device;
     }
-    return devices;
+    return {};
+}
+
+bool kind_switches(DeviceKind kind)
+{
+    return kind == DeviceKind::plug || kind == DeviceKind::lamp || kind == DeviceKind::switch_group;
+}
+
+std::optional<ToggleCommand> on_off_toggle(OnOff on_off)
+{
+    switch (on_off) {
+    case OnOff::switch_toggle:
+        return ToggleCommand{QStringLiteral("setswitchtoggle"), {}};
+    case OnOff::simple_onoff:
+        return ToggleCommand{QStringLiteral("setsimpleonoff"), {QStringLiteral("2")}};
+    case OnOff::none:
+        break;
+    }
+    return std::nullopt;
+}
+
+const char* on_off_state_element(OnOff on_off)
+{
+    return on_off == OnOff::switch_toggle ? "switch" : "simpleonoff";
+}
+
+std::optional<SliderRange> kind_slider_range(DeviceKind kind)
+{
+    switch (kind) {
+    case DeviceKind::lamp:
+    case DeviceKind::blind:
+        return percent_range;
+    case DeviceKind::thermostat:
+    case DeviceKind::heating_group:
+        return thermostat_range;
+    default:
+        return std::nullopt;
+    }
 }

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include "router/products.h"
 
+#include <optional>
 #include <pugixml.hpp>
-#include <vector>
 
 // What a device is, for devices that no product row accepts by name: each
 // kind has its own submenu of "Gerät".
@@ -54,29 +53,28 @@ DeviceCapabilities read_capabilities(pugi::xml_node entry);
 // lamp, plug, thermostat, alarm sensor, meter reader, button, temperature
 // sensor, in that order, so that an alarm sensor that also measures
 // temperature is an alarm sensor; groups are heating or switch groups. The
-// product name plays no part: the product rows come first (kind_devices).
+// product name plays no part: the product rows come first.
 DeviceKind device_kind(pugi::xml_node entry);
 
 // The device entry of a HAN-FUN or Zigbee device (bit mask 1, or 1 with
 // bit 19): its unit carries the functions, the entry only its battery.
 bool is_bare_device_entry(pugi::xml_node entry);
 
-// A device to show in the submenu of its kind.
-struct KindDevice
-{
-    DeviceKind kind = DeviceKind::none;
-    QString name;
-    QString ain;
-    QString produ;
-    // Where `getdeviceinfos` reads the battery: the device entry that a
-    // unit's etsiunitinfo/etsideviceid names, otherwise the entry itself.
-    QString battery_ain;
-    DeviceCapabilities capabilities;
-};
+// The bare device entry of `devicelist` whose `id` the unit's
+// etsiunitinfo/etsideviceid names; a null node for an entry that is no unit
+// or whose device is not listed.
+pugi::xml_node unit_device_entry(pugi::xml_node devicelist, pugi::xml_node unit);
 
-// The present devices and groups of the device list (its root element) that
-// get a kind, in list order. Entries whose product name is one of
-// `known_products` are left to the product rows, entries with an empty
-// identifier and bare device entries are skipped. Throws ReplyError for an
-// entry without `name` or `present`, like the product rows' reading.
-std::vector<KindDevice> kind_devices(pugi::xml_node devicelist, const QStringList& known_products);
+// Kinds whose entry is coloured by the switching state, as the plugs' are.
+bool kind_switches(DeviceKind kind);
+
+// The command that switches a device shown by kind over; nothing for one
+// without an on/off function.
+std::optional<ToggleCommand> on_off_toggle(OnOff on_off);
+
+// The element of a list entry whose <state> holds its switching state.
+const char* on_off_state_element(OnOff on_off);
+
+// The values the value panel takes for a kind: a lamp's brightness and a
+// blind's position in percent, a thermostat's or heating group's target.
+std::optional<SliderRange> kind_slider_range(DeviceKind kind);

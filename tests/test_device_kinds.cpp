@@ -1,29 +1,22 @@
 #include "router/device_kinds.h"
+#include "router/device_list.h"
 #include "router/errors.h"
 #include "router/xml_reply.h"
+#include "router_sim.h"
+#include "support/router_support.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QTest>
 
-namespace {
+#include <sstream>
 
-// Every name the seven product rows accept, old and renamed.
-const QStringList seven_products = {
-    QStringLiteral("FRITZ!DECT 200"),
-    QStringLiteral("FRITZ!Smart Energy 200"),
-    QStringLiteral("FRITZ!DECT 210"),
-    QStringLiteral("FRITZ!Smart Energy 210"),
-    QStringLiteral("FRITZ!DECT 301"),
-    QStringLiteral("FRITZ!Smart Thermo 301"),
-    QStringLiteral("FRITZ!DECT 440"),
-    QStringLiteral("FRITZ!Smart Control 440"),
-    QStringLiteral("FRITZ!DECT 500"),
-    QStringLiteral("FRITZ!Smart Light 500"),
-    QStringLiteral("Comet DECT"),
-    QStringLiteral("HAN-FUN"),
-};
+using routersim::Fault;
+using routersim::Options;
+using routersim::Simulator;
+
+namespace {
 
 const QStringList fixture_folders = {
     QStringLiteral("router-replies"),
@@ -31,12 +24,17 @@ const QStringList fixture_folders = {
     QStringLiteral("router-replies-more-devices"),
 };
 
-pugi::xml_document load_fixture(const QString& relative)
+QByteArray read_whole_fixture(const QString& relative)
 {
     QFile file(QStringLiteral(KIVARO_FIXTURES_ROOT "/") + relative);
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot read fixture %s", qPrintable(file.fileName()));
-    return parse_xml_bytes(file.readAll());
+    return file.readAll();
+}
+
+pugi::xml_document load_fixture(const QString& relative)
+{
+    return parse_xml_bytes(read_whole_fixture(relative));
 }
 
 pugi::xml_node entry_with_ain(const pugi::xml_document& list, const QString& ain)
@@ -99,18 +97,39 @@ QString capability_names(const DeviceCapabilities& can)
     return names.join(QStringLiteral(", "));
 }
 
-// "kind: name (ain), battery ain; capabilities"
-QStringList summaries(const std::vector<KindDevice>& devices)
+// "kind: name (ain), battery ain; capabilities" for a device shown by kind,
+// "product: name (ain)" for one a product row takes.
+QString summary(const ListedDevice& listed)
 {
+    const DeviceRecord& device = listed.record;
+    if (listed.product)
+        return QStringLiteral("%1: %2 (%3)")
+            .arg(listed.product->names.front(), device.name, device.ain);
+    return QStringLiteral("%1: %2 (%3), battery %4; %5")
+        .arg(kind_name(listed.kind),
+             device.name,
+             device.ain,
+             device.battery_ain,
+             capability_names(device.capabilities));
+}
+
+// What the device list reading hands on for `list`, served by the simulator.
+// State requests fail, so states come from the list and cost nothing here.
+QStringList listed_summaries(const QByteArray& list)
+{
+    Simulator sim(Options{}, "<scenario/>");
+    sim.set_fault("getdevicelistinfos", Fault{200, list.toStdString(), false, false});
+    sim.set_fault("getdeviceinfos", Fault{500, "", false, false});
+    sim.start();
+    RouterSession session;
+    use_test_router(session, sim.base_url());
+    std::ostringstream out;
+    std::ostringstream err;
+    const RouterIo io = capturing_io(out, err);
+    log_in(session, io, sim);
     QStringList lines;
-    for (const KindDevice& device : devices) {
-        lines << QStringLiteral("%1: %2 (%3), battery %4; %5")
-                     .arg(kind_name(device.kind),
-                          device.name,
-                          device.ain,
-                          device.battery_ain,
-                          capability_names(device.capabilities));
-    }
+    read_device_list(
+        session, io, [&lines](const ListedDevice& listed) { lines << summary(listed); });
     return lines;
 }
 
@@ -324,23 +343,31 @@ void TestDeviceKinds::kind_needs_bit_and_element()
 void TestDeviceKinds::shown_devices_data()
 {
     QTest::addColumn<QString>("fixture");
-    QTest::addColumn<QStringList>("known");
     QTest::addColumn<QStringList>("shown");
 
-    QTest::newRow("Zigbee: units once, with their device's battery; away lamp left out")
-        << "router-replies-fritzos-8/device_list_fritzos_8_01_zigbee.xml" << seven_products
+    QTest::newRow("Zigbee: units once, named and charged by their device; away lamp left out")
+        << "router-replies-fritzos-8/device_list_fritzos_8_01_zigbee.xml"
         << QStringList{"alarm sensor: Bewegungmelder (Z001788010DF738E802), battery "
                        "Z001788010DF738E8; alarm, temperature",
                        "lamp: Bunte Lampe Ikea (Z44E2F8FFFE4CCB0501), battery Z44E2F8FFFE4CCB05; "
                        "simpleonoff, light, level",
-                       "alarm sensor: FRITZ!DECT #11 (15282 0249257-1), battery 15282 0249257; "
+                       "alarm sensor: Fenster1Bad (15282 0249257-1), battery 15282 0249257; "
+                       "alarm"};
+    QTest::newRow("350: the unit under its device's name")
+        << "router-replies-more-devices/device_list_dect350.xml"
+        << QStringList{"alarm sensor: Fenster1Bad (15282 0249257-1), battery 15282 0249257; "
                        "alarm"};
     QTest::newRow("8.01: empty entry skipped, known products left to their rows")
-        << "router-replies-fritzos-8/device_list_fritzos_8_01_renamed.xml" << seven_products
-        << QStringList{QStringLiteral("heating group: WZ+Küche (grp281618-3CEC92B08), battery "
+        << "router-replies-fritzos-8/device_list_fritzos_8_01_renamed.xml"
+        << QStringList{"FRITZ!DECT 200: 3D-Drucker (11630 0053205)",
+                       QStringLiteral("FRITZ!DECT 200: Bewässerung (08761 0255180)"),
+                       "Comet DECT: Wohnzimmer (11959 0285464)",
+                       QStringLiteral("Comet DECT: Küche (11959 0241784)"),
+                       QStringLiteral("Comet DECT: Büro (11959 0286152)"),
+                       QStringLiteral("heating group: WZ+Küche (grp281618-3CEC92B08), battery "
                                       "grp281618-3CEC92B08; thermostat")};
     QTest::newRow("8.02 shutters, two product names")
-        << "router-replies-more-devices/device_list_fritzos_8_02_blind.xml" << seven_products
+        << "router-replies-more-devices/device_list_fritzos_8_02_blind.xml"
         << QStringList{
                "blind: TERRASSE-OST (12345 6745874-1), battery 12345 6745874; level, blind, alarm",
                "blind: FENSTER-NORD (12345 6733221-1), battery 12345 6733221; level, blind, alarm",
@@ -350,46 +377,41 @@ void TestDeviceKinds::shown_devices_data()
                "blind: KUECHE (12345 6733261-1), battery 12345 6733261; level, blind, alarm",
                "blind: OBEN (12345 6772443-1), battery 12345 6772443; level, blind, alarm"};
     QTest::newRow("meter reader with its own battery")
-        << "router-replies-more-devices/ours_device_list_energy250.xml" << seven_products
+        << "router-replies-more-devices/ours_device_list_energy250.xml"
         << QStringList{"meter reader: FRITZ!Smart Energy 250 (15282 1234567-1), battery 15282 "
                        "1234567-1; energy"};
     QTest::newRow("302 thermostat")
-        << "router-replies/thermostat/device_hkr_fritzos_7_57.xml" << seven_products
+        << "router-replies/thermostat/device_hkr_fritzos_7_57.xml"
         << QStringList{"thermostat: Wohnzimmer (12345 6789012), battery 12345 6789012; "
                        "thermostat, temperature"};
-    QTest::newRow("repeater and switch group beside known products")
-        << "router-replies/base/device_list.xml" << seven_products
-        << QStringList{"temperature sensor: FRITZ!DECT Rep 100 #1 (08761 1048079), battery 08761 "
+    QTest::newRow("repeater and switch group beside known products, in list order")
+        << "router-replies/base/device_list.xml"
+        << QStringList{"FRITZ!DECT 200: Steckdose (08761 0000434)",
+                       "temperature sensor: FRITZ!DECT Rep 100 #1 (08761 1048079), battery 08761 "
                        "1048079; temperature",
+                       "Comet DECT: Badezimmer (11959 0171328)",
+                       "HAN-FUN: Fenster (05333 0077045-1)",
                        "switch group: Gruppe (65:3A:18-900), battery 65:3A:18-900; switch"};
-    QTest::newRow("only known products")
-        << "router-replies/switch/device_list.xml" << seven_products << QStringList();
-    QTest::newRow("not present") << "router-replies/base/device_not_present.xml" << QStringList()
-                                 << QStringList();
+    QTest::newRow("HAN-FUN plug unit stays in its product row, its device entry hidden")
+        << "router-replies/switch/device_list.xml"
+        << QStringList{"FRITZ!DECT 200: Steckdose (08761 0000434)",
+                       "HAN-FUN: Telekom Steckdose (11324 0716524-1)"};
+    QTest::newRow("not present") << "router-replies/base/device_not_present.xml" << QStringList();
     QTest::newRow("present with blanks around it is not present")
-        << "router-replies/lightbulb/device_FritzDECT500_34_12_16.xml" << QStringList()
-        << QStringList();
-    QTest::newRow("by function alone: plug unit once, device entry skipped")
-        << "router-replies/switch/device_list.xml" << QStringList()
-        << QStringList{"plug: Steckdose (08761 0000434), battery 08761 0000434; switch, energy, "
-                       "temperature",
-                       "plug: Telekom Steckdose (11324 0716524-1), battery 11324 0716524; "
-                       "simpleonoff"};
+        << "router-replies/lightbulb/device_FritzDECT500_34_12_16.xml" << QStringList();
 }
 
 void TestDeviceKinds::shown_devices()
 {
     QFETCH(QString, fixture);
-    QFETCH(QStringList, known);
     QFETCH(QStringList, shown);
-    const pugi::xml_document list = load_fixture(fixture);
-    QCOMPARE(summaries(kind_devices(list.document_element(), known)), shown);
+    QCOMPARE(listed_summaries(read_whole_fixture(fixture)), shown);
 }
 
 void TestDeviceKinds::unit_battery_data()
 {
     QTest::addColumn<QString>("list");
-    QTest::addColumn<QString>("battery_ain");
+    QTest::addColumn<QString>("shown");
 
     const QString unit = QStringLiteral(
         "<device identifier=\"u-1\" id=\"2000\" functionbitmask=\"8208\"><present>1</present>"
@@ -397,7 +419,7 @@ void TestDeviceKinds::unit_battery_data()
         "<alert><state>0</state></alert></device>");
     const auto bare = [](const char* ain, const char* id, const char* bits) {
         return QStringLiteral("<device identifier=\"%1\" id=\"%2\" functionbitmask=\"%3\">"
-                              "<present>1</present><name>Gerät</name><battery>90</battery>"
+                              "<present>1</present><name>Gerät %1</name><battery>90</battery>"
                               "</device>")
             .arg(QLatin1String(ain), QLatin1String(id), QLatin1String(bits));
     };
@@ -405,39 +427,58 @@ void TestDeviceKinds::unit_battery_data()
         QStringLiteral("<device identifier=\"r\" id=\"26\" functionbitmask=\"256\"><present>1"
                        "</present><name>R</name><temperature><celsius>1</celsius></temperature>"
                        "</device>");
-    QTest::newRow("device before its unit")
-        << bare("d", "26", "1") + unit.arg(QStringLiteral("26")) << "d";
+    const QString own = QStringLiteral("Kontakt (u-1), battery u-1");
+    QTest::newRow("device before its unit") << bare("d", "26", "1") + unit.arg(QStringLiteral("26"))
+                                            << QStringLiteral("Gerät d (u-1), battery d");
     QTest::newRow("device after its unit")
-        << unit.arg(QStringLiteral("26")) + bare("d", "26", "524289") << "d";
+        << unit.arg(QStringLiteral("26")) + bare("d", "26", "524289")
+        << QStringLiteral("Gerät d (u-1), battery d");
     QTest::newRow("device id on a line of its own")
-        << bare("d", "26", "1") + unit.arg(QStringLiteral("\n\t\t\t26\n\t\t")) << "d";
+        << bare("d", "26", "1") + unit.arg(QStringLiteral("\n\t\t\t26\n\t\t"))
+        << QStringLiteral("Gerät d (u-1), battery d");
     QTest::newRow("same id on a device with functions first")
-        << repeater + bare("d", "26", "1") + unit.arg(QStringLiteral("26")) << "d";
+        << repeater + bare("d", "26", "1") + unit.arg(QStringLiteral("26"))
+        << QStringLiteral("Gerät d (u-1), battery d");
+    QTest::newRow("device entry with an empty name")
+        << QStringLiteral("<device identifier=\"d\" id=\"26\" functionbitmask=\"1\"><present>1"
+                          "</present><name/></device>") +
+               unit.arg(QStringLiteral("26"))
+        << QStringLiteral("Kontakt (u-1), battery d");
     QTest::newRow("no device of that id")
-        << bare("d", "27", "1") + unit.arg(QStringLiteral("26")) << "u-1";
-    QTest::newRow("empty device id") << bare("d", "26", "1") + unit.arg(QString()) << "u-1";
+        << bare("d", "27", "1") + unit.arg(QStringLiteral("26")) << own;
+    QTest::newRow("empty device id") << bare("d", "26", "1") + unit.arg(QString()) << own;
 }
 
 void TestDeviceKinds::unit_battery()
 {
     QFETCH(QString, list);
-    QFETCH(QString, battery_ain);
-    const pugi::xml_document doc = parse_xml_text("<devicelist>" + list + "</devicelist>");
-    QString batteries;
-    for (const KindDevice& device : kind_devices(doc.document_element(), {})) {
-        if (device.ain == u"u-1")
-            batteries += device.battery_ain;
-    }
-    QCOMPARE(batteries, battery_ain);
+    QFETCH(QString, shown);
+    const QStringList lines =
+        listed_summaries(("<devicelist>" + list + "</devicelist>").toUtf8()).filter("(u-1)");
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines[0].section(u':', 1).section(u';', 0, 0).trimmed(), shown);
 }
 
 void TestDeviceKinds::entry_without_name_fails()
 {
-    const pugi::xml_document doc = parse_xml_text(
-        QStringLiteral("<devicelist><group identifier=\"g\" functionbitmask=\"512\">"
-                       "<present>1</present><switch><state>1</state></switch></group>"
-                       "</devicelist>"));
-    QVERIFY_THROWS_EXCEPTION(ReplyError, kind_devices(doc.document_element(), seven_products));
+    Simulator sim(Options{}, "<scenario/>");
+    sim.set_fault("getdevicelistinfos",
+                  Fault{200,
+                        "<devicelist><group identifier=\"g\" functionbitmask=\"512\">"
+                        "<present>1</present><switch><state>1</state></switch></group>"
+                        "</devicelist>",
+                        false,
+                        false});
+    sim.start();
+    RouterSession session;
+    use_test_router(session, sim.base_url());
+    std::ostringstream out;
+    std::ostringstream err;
+    const RouterIo io = capturing_io(out, err);
+    log_in(session, io, sim);
+    QVERIFY_THROWS_EXCEPTION(ReplyError, read_device_list(session, io, [](const ListedDevice&) {
+                                 QFAIL("a group without a name was handed on");
+                             }));
 }
 
 void TestDeviceKinds::every_function_entry_gets_a_kind_data()
@@ -467,7 +508,7 @@ void TestDeviceKinds::every_function_entry_gets_a_kind()
         ++functions;
         QVERIFY2(device_kind(entry) != DeviceKind::none,
                  qPrintable(attribute_text(entry, "identifier")));
-        if (seven_products.contains(attribute_text(entry, "productname")))
+        if (find_product(attribute_text(entry, "productname")))
             ++named;
     }
     qInfo("%s: %d entries with a function, %d by product name, %d by kind",

@@ -22,6 +22,10 @@ const QString switch_entries = QStringLiteral(": An/Aus | Temperatur-Sensor lese
 const QString thermostat_entries =
     QStringLiteral(": Temperatur-Sensor lesen | Batterie lesen | Ziel-Temperatur lesen | "
                    "Ziel-Temperatur festlegen | HeizungAus");
+const QString heating_group_entries =
+    QStringLiteral(": Ziel-Temperatur lesen | Ziel-Temperatur festlegen | HeizungAus");
+const QString blind_entries =
+    QStringLiteral(": Öffnen | Schließen | Stopp | Position festlegen | Position lesen");
 
 QString colour_note(const QAction* action)
 {
@@ -182,7 +186,19 @@ void TestDeviceMenus::demo_household()
         Simulator::from_file(Options{}, scenario_path(QStringLiteral("demo.xml")).toStdString());
     start(sim);
 
-    QCOMPARE(action_texts(m_state.devicemenu->actions()), device_menu_texts());
+    QCOMPARE(action_texts(m_state.devicemenu->actions()),
+             device_menu_texts() + QStringList({QStringLiteral("Heizkörperregler"),
+                                                "---",
+                                                "Lampen",
+                                                "---",
+                                                "Melder",
+                                                "---",
+                                                QStringLiteral("Stromzähler"),
+                                                "---",
+                                                QStringLiteral("Rollläden"),
+                                                "---",
+                                                "Gruppen",
+                                                "---"}));
     QCOMPARE(device_entries(m_state),
              QStringList({
                  "FRITZ!DECT 200 > Kaffeemaschine (GREEN)" + switch_entries,
@@ -195,12 +211,25 @@ void TestDeviceMenus::demo_household()
                  "FRITZ!DECT 500 > ---",
                  "Comet DECT > Kinderzimmer" + thermostat_entries,
                  QStringLiteral("HAN-FUN > Fensterkontakt Küche: Alarm Status lesen"),
+                 QStringLiteral("Heizkörperregler > Schlafzimmer Heizung") + thermostat_entries,
+                 "Lampen > Leselampe (RED): An/Aus | Helligkeit",
+                 "Lampen > ---",
+                 "Melder > Fenster Bad: Alarm Status lesen | Batterie lesen",
+                 QStringLiteral("Stromzähler > Stromzähler Keller: Zählerstand lesen | "
+                                "Batterie lesen"),
+                 QStringLiteral("Rollläden > Rollladen Terrasse") + blind_entries,
+                 "Gruppen > Heizungen Wohnung" + heating_group_entries,
+                 "Gruppen > Wohnzimmer Steckdosen (GREEN): An/Aus",
              }));
-    // Not for the thermostats, the sensor, the lamp's base device (bit mask 1)
-    // or the absent pump.
+    // Not for the thermostats, the sensors, the blind, the meter reader, the
+    // heating group, the base devices (bit mask 1) or the absent pump.
     QCOMPARE(state_requests(sim),
-             QStringList(
-                 {"11657%200240192", "11657%200240193", "11657%200377061", "13077%200016519-1"}));
+             QStringList({"11657%200240192",
+                          "11657%200240193",
+                          "11657%200377061",
+                          "13077%200016519-1",
+                          "Z44E2F8FFFE4CCB0501",
+                          "grp303E4F-3F7D9BE08"}));
     for (QMenu* menu : m_state.devicemenu->findChildren<QMenu*>())
         QVERIFY2(!menu->isTearOffEnabled(), qPrintable(menu->title()));
     QCOMPARE(plain_label(product_menu(m_state, "dect200menu")->actions().at(1)),
@@ -214,17 +243,21 @@ void TestDeviceMenus::captured_lists_data()
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QStringList>("states");
 
-    QTest::newRow("mixed list: repeater unknown, group ignored")
+    QTest::newRow("mixed list: repeater as sensor, switch group")
         << "base/device_list.xml"
         << QStringList({"FRITZ!DECT 200 > Steckdose (GREEN)" + switch_entries,
                         "Comet DECT > Badezimmer" + thermostat_entries,
-                        "HAN-FUN > Fenster: Alarm Status lesen"})
-        << QStringList({"08761%200000434"});
+                        "HAN-FUN > Fenster: Alarm Status lesen",
+                        "Sensoren > FRITZ!DECT Rep 100 #1: Temperatur-Sensor lesen",
+                        "Gruppen > Gruppe (GREEN): An/Aus"})
+        << QStringList({"08761%200000434", "65:3A:18-900"});
     QTest::newRow("removed device")
         << "base/device_list_removed_device.xml"
         << QStringList({"FRITZ!DECT 200 > Steckdose (GREEN)" + switch_entries,
-                        "Comet DECT > Badezimmer" + thermostat_entries})
-        << QStringList({"08761%200000434"});
+                        "Comet DECT > Badezimmer" + thermostat_entries,
+                        "Sensoren > FRITZ!DECT Rep 100 #1: Temperatur-Sensor lesen",
+                        "Gruppen > Gruppe (GREEN): An/Aus"})
+        << QStringList({"08761%200000434", "65:3A:18-900"});
     QTest::newRow("umlaut name, no encoding declared")
         << "base/device_with_umlaut_in_name.xml"
         << QStringList({QStringLiteral("FRITZ!DECT 200 > äöü (GREEN)") + switch_entries})
@@ -239,8 +272,9 @@ void TestDeviceMenus::captured_lists_data()
     QTest::newRow("alarm unit") << "alarm/device_alert_on.xml"
                                 << QStringList({"HAN-FUN > Fenster: Alarm Status lesen"})
                                 << QStringList();
-    QTest::newRow("blind: unknown product, duplicate names")
-        << "blind/device_blind_rollotron1213.xml" << QStringList() << QStringList();
+    QTest::newRow("blind: device entry and unit of one name, shown once")
+        << "blind/device_blind_rollotron1213.xml"
+        << QStringList({QStringLiteral("Rollläden > Wohnzimmer") + blind_entries}) << QStringList();
     QTest::newRow("buttons' names not read")
         << "button/device_button_fritzdect440.xml"
         << QStringList({"FRITZ!DECT 440 > Taster Wohnzimmer: Temperatur-Sensor lesen | Batterie "
@@ -256,7 +290,8 @@ void TestDeviceMenus::captured_lists_data()
     QTest::newRow("thermostats and their group")
         << "groups/device_list_thermostat.xml"
         << QStringList({"FRITZ!DECT 301 > Wohnzimmer Couch" + thermostat_entries + " | ---",
-                        "FRITZ!DECT 301 > Wohnzimmer Tisch" + thermostat_entries + " | ---"})
+                        "FRITZ!DECT 301 > Wohnzimmer Tisch" + thermostat_entries + " | ---",
+                        "Gruppen > Wohnzimmer" + heating_group_entries})
         << QStringList();
     QTest::newRow("lamp: present with blanks is not 1")
         << "lightbulb/device_FritzDECT500_34_12_16.xml" << QStringList() << QStringList();
@@ -273,8 +308,10 @@ void TestDeviceMenus::captured_lists_data()
         << "powermeter/device_list_faulty.xml"
         << QStringList({"FRITZ!DECT 200 > Steckdose (GREEN)" + switch_entries})
         << QStringList({"08761%200000434"});
-    QTest::newRow("FRITZ!DECT 302 unknown")
-        << "thermostat/device_hkr_fritzos_7_57.xml" << QStringList() << QStringList();
+    QTest::newRow("FRITZ!DECT 302 by its functions")
+        << "thermostat/device_hkr_fritzos_7_57.xml"
+        << QStringList({QStringLiteral("Heizkörperregler > Wohnzimmer") + thermostat_entries})
+        << QStringList();
     QTest::newRow("old thermostat firmware")
         << "thermostat/device_hkr_fw_03_50.xml"
         << QStringList({"Comet DECT > Comet DECT #2" + thermostat_entries}) << QStringList();
@@ -284,10 +321,17 @@ void TestDeviceMenus::captured_lists_data()
                         QStringLiteral("FRITZ!DECT 200 > Bewässerung (RED)") + switch_entries,
                         "Comet DECT > Wohnzimmer" + thermostat_entries,
                         QStringLiteral("Comet DECT > Küche") + thermostat_entries,
-                        QStringLiteral("Comet DECT > Büro") + thermostat_entries})
+                        QStringLiteral("Comet DECT > Büro") + thermostat_entries,
+                        QStringLiteral("Gruppen > WZ+Küche") + heating_group_entries})
         << QStringList({"11630%200053205", "08761%200255180"});
     QTest::newRow("8.01: vendor product names, window contact")
-        << fritzos_8 + "device_list_fritzos_8_01_zigbee.xml" << QStringList() << QStringList();
+        << fritzos_8 + "device_list_fritzos_8_01_zigbee.xml"
+        << QStringList({"Lampen > Bunte Lampe Ikea (GREEN): An/Aus | Helligkeit",
+                        "Lampen > ---",
+                        "Melder > Bewegungmelder: Alarm Status lesen | Batterie lesen | "
+                        "Temperatur-Sensor lesen",
+                        "Melder > Fenster1Bad: Alarm Status lesen | Batterie lesen"})
+        << QStringList({"Z44E2F8FFFE4CCB0501"});
     QTest::newRow("template list: nested devices not read")
         << "templates/template_list.xml" << QStringList() << QStringList();
 }
@@ -416,7 +460,9 @@ void TestDeviceMenus::unknown_state_gets_default_background()
 }
 
 // Each device reports the name of its own firmware, so old and new names
-// stand side by side; the submenus keep their labels.
+// stand side by side; the submenus keep their labels. A name that differs in
+// any character is no product's: such a plug is shown by its functions, and
+// a thermostat without the thermostat bit not at all.
 void TestDeviceMenus::mixed_old_and_new_names()
 {
     const QString lamp_inner = QStringLiteral("<simpleonoff><state>0</state></simpleonoff>");
@@ -442,7 +488,8 @@ void TestDeviceMenus::mixed_old_and_new_names()
                  device("12", "fritz!smart energy 200", "Klein")));
     start(sim);
 
-    QCOMPARE(action_texts(m_state.devicemenu->actions()), device_menu_texts());
+    QCOMPARE(action_texts(m_state.devicemenu->actions()),
+             device_menu_texts() + QStringList({"Steckdosen", "---"}));
     QCOMPARE(device_entries(m_state),
              QStringList({"FRITZ!DECT 200 > Alt (GREEN)" + switch_entries,
                           "FRITZ!DECT 200 > Neu (RED)" + switch_entries,
@@ -453,8 +500,10 @@ void TestDeviceMenus::mixed_old_and_new_names()
                           "FRITZ!DECT 500 > Lampe (RED): An/Aus | Helligkeit",
                           "FRITZ!DECT 500 > ---",
                           "FRITZ!DECT 500 > Alte Lampe (RED): An/Aus | Helligkeit",
-                          "FRITZ!DECT 500 > ---"}));
-    QCOMPARE(state_requests(sim), QStringList({"1", "2", "3", "7", "8"}));
+                          "FRITZ!DECT 500 > ---",
+                          "Steckdosen > Mit Leerzeichen (GREEN): An/Aus",
+                          "Steckdosen > Klein (GREEN): An/Aus"}));
+    QCOMPARE(state_requests(sim), QStringList({"1", "2", "3", "7", "8", "11", "12"}));
     QVERIFY(m_err.str().empty());
 }
 
