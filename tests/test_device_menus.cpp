@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "devices/colored_menu.h"
 #include "devices/device_menus.h"
+#include "router/xml_reply.h"
 #include "router_sim.h"
 #include "support/test_env.h"
 #include "support/window_fixture.h"
@@ -115,6 +116,73 @@ std::string scenario_from_fixture(const QByteArray& list)
     return "<scenario>" + body.toStdString() + "</scenario>";
 }
 
+// The device list files of the three captured folders, relative to the
+// router-replies folder; the one that is not well-formed is left out.
+QStringList captured_device_lists()
+{
+    const QDir root(QStringLiteral(KIVARO_FIXTURES_DIR));
+    QStringList lists;
+    for (const char* folder :
+         {"router-replies", "router-replies-fritzos-8", "router-replies-more-devices"}) {
+        QDirIterator files(QStringLiteral(KIVARO_FIXTURES_ROOT "/") + QLatin1String(folder),
+                           {QStringLiteral("*.xml")},
+                           QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString relative = root.relativeFilePath(files.next());
+            if (relative == u"temperature/device_temperature.xml")
+                continue;
+            if (read_fixture(relative).contains("<devicelist"))
+                lists << relative;
+        }
+    }
+    lists.sort();
+    return lists;
+}
+
+// What a list entry is, told from its attributes and elements alone: a bare
+// device entry carries bit 0 (and the Zigbee bit 19) and nothing else.
+bool is_bare_entry(pugi::xml_node entry)
+{
+    bool ok = false;
+    const uint bits = attribute_text(entry, "functionbitmask").toUInt(&ok);
+    return ok && (bits & 1u) && (bits & ~((1u << 19) | 1u)) == 0;
+}
+
+// Every present device and group with an identifier, bare device entries left out.
+QStringList entries_to_show(const QByteArray& list)
+{
+    const pugi::xml_document doc = parse_xml_bytes(list);
+    QStringList ains;
+    for (pugi::xml_node entry : doc.document_element().children()) {
+        const QString name = node_name(entry);
+        if (name != u"device" && name != u"group")
+            continue;
+        const QString ain = attribute_text(entry, "identifier");
+        if (entry.child_value("present") == std::string("1") && !ain.isEmpty() &&
+            !is_bare_entry(entry))
+            ains << ain;
+    }
+    ains.sort();
+    return ains;
+}
+
+// The identifier of every device entry in every submenu of "Gerät".
+QStringList shown_entries(const AppState& state)
+{
+    QStringList ains;
+    for (QAction* submenu : state.devicemenu->actions()) {
+        if (!submenu->menu())
+            continue;
+        for (QAction* item : submenu->menu()->actions()) {
+            if (item->menu())
+                ains << item->property(entry_ain_property).toString();
+        }
+    }
+    ains.sort();
+    return ains;
+}
+
 QAction* entry_of(QMenu* menu, const QString& label)
 {
     for (QAction* action : menu->actions()) {
@@ -137,6 +205,10 @@ private slots:
     void demo_household();
     void captured_lists_data();
     void captured_lists();
+    void every_entry_in_one_submenu_data();
+    void every_entry_in_one_submenu();
+    void entries_follow_functions_data();
+    void entries_follow_functions();
     void list_encoding_follows_declaration_data();
     void list_encoding_follows_declaration();
     void which_devices_show_data();
@@ -350,6 +422,102 @@ void TestDeviceMenus::captured_lists()
 
     QCOMPARE(device_entries(m_state), entries);
     QCOMPARE(state_requests(sim), states);
+    QVERIFY(m_err.str().empty());
+}
+
+void TestDeviceMenus::every_entry_in_one_submenu_data()
+{
+    QTest::addColumn<QString>("fixture");
+    for (const QString& fixture : captured_device_lists())
+        QTest::newRow(qPrintable(fixture)) << fixture;
+}
+
+// Whatever a captured list holds, each present device or group with a
+// function shows once, whether by product or by kind; bare device entries
+// and the empty entry do not.
+void TestDeviceMenus::every_entry_in_one_submenu()
+{
+    QFETCH(QString, fixture);
+    const QByteArray list = read_fixture(fixture);
+    Simulator sim(Options{}, scenario_from_fixture(list));
+    sim.set_fault("getdevicelistinfos", Fault{200, list.toStdString(), false, false});
+    start(sim);
+
+    const QStringList shown = shown_entries(m_state);
+    qInfo("%s: %lld entries shown", qPrintable(fixture), qlonglong(shown.size()));
+    QCOMPARE(shown, entries_to_show(list));
+    QVERIFY(m_err.str().empty());
+}
+
+void TestDeviceMenus::entries_follow_functions_data()
+{
+    QTest::addColumn<QString>("devices");
+    QTest::addColumn<QStringList>("entries");
+
+    const QString temperature = QStringLiteral("<temperature><celsius>215</celsius></temperature>");
+    const QString onoff = QStringLiteral("<simpleonoff><state>0</state></simpleonoff>");
+    const QString level = QStringLiteral("<levelcontrol><levelpercentage>40</levelpercentage>"
+                                         "</levelcontrol>");
+    const QString alert = QStringLiteral("<alert><state>0</state></alert>");
+    const QString button = QStringLiteral("<button identifier=\"b-1\"><name>B</name></button>");
+    const auto unknown = [](const char* name, const QString& inner, const char* bits) {
+        return device(QStringLiteral("a %1").arg(QString::fromUtf8(name)),
+                      QStringLiteral("Unbekannt 1"),
+                      QString::fromUtf8(name),
+                      inner,
+                      QStringLiteral(" functionbitmask=\"%1\"").arg(QLatin1String(bits)));
+    };
+    QTest::newRow("plug with and without temperature sensor")
+        << unknown("Dose", state_inner("1") + temperature, "2944") +
+               unknown("Dose ohne", state_inner("0"), "512")
+        << QStringList{"Steckdosen > Dose (GREEN): An/Aus | Temperatur-Sensor lesen",
+                       "Steckdosen > Dose ohne (RED): An/Aus"};
+    QTest::newRow("plug switched by simpleonoff")
+        << unknown("Dose", onoff, "32768") << QStringList{"Steckdosen > Dose (RED): An/Aus"};
+    QTest::newRow("lamps with and without level")
+        << unknown("Hell", onoff + level, "98308") + unknown("Nur an", onoff, "32772")
+        << QStringList{"Lampen > Hell (RED): An/Aus | Helligkeit",
+                       "Lampen > ---",
+                       "Lampen > Nur an (RED): An/Aus",
+                       "Lampen > ---"};
+    QTest::newRow("alarm sensors with and without temperature")
+        << unknown("Bewegung", alert + temperature, "8464") + unknown("Kontakt", alert, "8208")
+        << QStringList{
+               "Melder > Bewegung: Alarm Status lesen | Batterie lesen | Temperatur-Sensor lesen",
+               "Melder > Kontakt: Alarm Status lesen | Batterie lesen"};
+    QTest::newRow("buttons with and without temperature")
+        << unknown("Taster", button + temperature, "288") + unknown("Knopf", button, "32")
+        << QStringList{"Taster > Taster: Batterie lesen | Temperatur-Sensor lesen",
+                       "Taster > Knopf: Batterie lesen"};
+    QTest::newRow("kinds in their order, whatever the list's")
+        << unknown("Fühler", temperature, "256") + unknown("Dose", state_inner("1"), "512") +
+               unknown("Knopf", button, "32")
+        << QStringList{"Steckdosen > Dose (GREEN): An/Aus",
+                       "Taster > Knopf: Batterie lesen",
+                       QStringLiteral("Sensoren > Fühler: Temperatur-Sensor lesen")};
+    QTest::newRow("bits without their elements")
+        << unknown("Leer", QString(), "2944") << QStringList();
+}
+
+// Each device gets the entries of its kind that its functions allow, and the
+// kind submenus stand in their order after the product submenus.
+void TestDeviceMenus::entries_follow_functions()
+{
+    QFETCH(QString, devices);
+    QFETCH(QStringList, entries);
+    Simulator sim(Options{}, scenario(devices));
+    start(sim);
+
+    QCOMPARE(device_entries(m_state), entries);
+    QStringList kind_menus = action_texts(m_state.devicemenu->actions()).mid(14);
+    kind_menus.removeAll(QStringLiteral("---"));
+    QStringList expected_menus;
+    for (const QString& line : entries) {
+        const QString menu = line.section(QStringLiteral(" > "), 0, 0);
+        if (!expected_menus.contains(menu))
+            expected_menus << menu;
+    }
+    QCOMPARE(kind_menus, expected_menus);
     QVERIFY(m_err.str().empty());
 }
 
