@@ -69,6 +69,8 @@ private slots:
     void panels_send_their_values();
     void unknown_command_says_so_data();
     void unknown_command_says_so();
+    void unreadable_reply_keeps_status_line_data();
+    void unreadable_reply_keeps_status_line();
 
 private:
     // The demo household, on the firmware it names ("8.x") or another one.
@@ -402,6 +404,62 @@ void TestKindEntries::unknown_command_says_so()
     QVERIFY2(errors[0].contains(QStringLiteral("with status %1").arg(status)),
              qPrintable(errors[0]));
     QCOMPARE(bool(shown_slider()), panel);
+}
+
+void TestKindEntries::unreadable_reply_keeps_status_line_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("diagnostic");
+
+    QTest::newRow("alert missing")
+        << "alarmmenu"
+        << "Fenster Bad"
+        << "Alarm Status lesen" << QByteArray("<device><name>Fenster Bad</name></device>")
+        << "without alert/state";
+    QTest::newRow("alert empty") << "alarmmenu"
+                                 << "Fenster Bad"
+                                 << "Alarm Status lesen"
+                                 << QByteArray("<device><alert><state> </state></alert></device>")
+                                 << "without alert/state";
+    QTest::newRow("energy empty") << "metermenu" << QStringLiteral("Stromzähler Keller")
+                                  << QStringLiteral("Zählerstand lesen")
+                                  << QByteArray(
+                                         "<device><powermeter><energy/></powermeter></device>")
+                                  << "without powermeter/energy";
+    QTest::newRow("position not a number")
+        << "blindmenu"
+        << "Rollladen Terrasse"
+        << "Position lesen"
+        << QByteArray("<device><levelcontrol><levelpercentage>inval</levelpercentage>"
+                      "</levelcontrol></device>")
+        << "not an integer";
+    QTest::newRow("not XML") << "blindmenu"
+                             << "Rollladen Terrasse"
+                             << "Position lesen"
+                             << QByteArray("<html><body>Fehler<br></body></html>") << "not XML";
+}
+
+// A readout whose value is missing or unreadable ends with one diagnostic;
+// the status line keeps its text.
+void TestKindEntries::unreadable_reply_keeps_status_line()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, device);
+    QFETCH(QString, entry);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, diagnostic);
+    start(Options{});
+    m_sim->set_fault("getdeviceinfos", Fault{200, reply.toStdString(), false, false});
+
+    choose(menu.toLatin1().constData(), device, entry);
+
+    QCOMPARE(status_text(), QStringLiteral("vorher"));
+    const QStringList errors = text_of(m_err).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].contains(diagnostic), qPrintable(errors[0]));
 }
 
 QTEST_MAIN(TestKindEntries)
