@@ -56,7 +56,11 @@ void create_main_window(AppState& state)
 
 void set_window_icon(AppState& state)
 {
+#ifdef Q_OS_WIN
     state.app->setWindowIcon(QIcon(QStringLiteral(":/kivaro/kivaro-icon.ico")));
+#else
+    state.app->setWindowIcon(QIcon(QStringLiteral(":/kivaro/kivaro-64.png")));
+#endif
 }
 
 void create_menubar(AppState& state)

@@ -213,7 +213,12 @@ void TestStartup::good_login_builds_window_and_menus()
     QMainWindow* window = m_state.app;
     QCOMPARE(window->windowTitle(), QStringLiteral("Kivaro"));
     QVERIFY(!window->windowIcon().isNull());
+#ifdef Q_OS_WIN
     QVERIFY(window->windowIcon().availableSizes().contains(QSize(16, 16)));
+#else
+    // One image, already scaled: nothing else to decode at start.
+    QCOMPARE(window->windowIcon().availableSizes(), QList<QSize>({QSize(64, 64)}));
+#endif
     QCOMPARE(client_area(m_state.work)->size(), QSize(375, 200));
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
