@@ -113,8 +113,14 @@ void create_support_button(AppState& state)
                                    client_area(state.work));
     button->setObjectName(QStringLiteral("amazon_button"));
     button->setStyleSheet(QString::fromLatin1(support_button_style));
+    // Focus by Tab only: a click or the end of an action must not leave it
+    // there, where a Return meant for the window would open the shop.
+    button->setFocusPolicy(Qt::TabFocus);
     button->setFixedWidth(width_in_chars(button, 35));
     place_centre(button, 0.5, 0.85);
     connect_operation(button, state, QStringLiteral("support"), [&state] { amazon(state); });
     state.amazon_button = button;
+    // Else the window would hand its first focus to the only widget that
+    // takes it, this button.
+    client_area(state.work)->setFocus(Qt::OtherFocusReason);
 }

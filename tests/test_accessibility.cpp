@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QHash>
 #include <QImage>
 #include <QKeySequence>
 #include <QLabel>
@@ -148,6 +149,30 @@ struct Grab
 Q_DECLARE_METATYPE(Theme)
 Q_DECLARE_METATYPE(Surface)
 
+// The reason of every focus the application hands out while it lives.
+class FocusReasons : public QObject
+{
+public:
+    FocusReasons() { qApp->installEventFilter(this); }
+    ~FocusReasons() override { qApp->removeEventFilter(this); }
+
+    Qt::FocusReason last_for(QObject* object) const
+    {
+        return m_reasons.value(object, Qt::NoFocusReason);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            m_reasons.insert(watched, static_cast<QFocusEvent*>(event)->reason());
+        return false;
+    }
+
+private:
+    QHash<QObject*, Qt::FocusReason> m_reasons;
+};
+
 class TestAccessibility : public WindowFixture
 {
     Q_OBJECT
@@ -171,6 +196,8 @@ private slots:
     void return_presses_speichern();
     void confirmation_stays_visible_data();
     void confirmation_stays_visible();
+    void focus_stays_off_support_button();
+    void slider_takes_focus_as_by_keyboard();
 
 private:
     void activate_window();
@@ -517,6 +544,36 @@ void TestAccessibility::confirmation_stays_visible()
             QVERIFY2(!widget->geometry().intersects(button->geometry()),
                      qPrintable(widget->objectName()));
     }
+}
+
+// The window, not the support button, has the keyboard at start and after
+// an action has cleared the work area.
+void TestAccessibility::focus_stays_off_support_button()
+{
+    activate_window();
+    QWidget* client = client_area(m_state.work);
+    QCOMPARE(QApplication::focusWidget(), client);
+
+    run_entry(slider, m_state, "Wohnzimmer", "09995 0523646", "FRITZ!DECT 301");
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("value_slider"));
+    run_entry(read_temperatur_heating, m_state, "Wohnzimmer", "09995 0523646", "FRITZ!DECT 301");
+    QCOMPARE(QApplication::focusWidget(), client);
+
+    // A Return now reaches no button.
+    QTest::keyClick(client, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), client);
+}
+
+// As if reached by Tab: the style then shows the focus frame at once.
+void TestAccessibility::slider_takes_focus_as_by_keyboard()
+{
+    activate_window();
+    FocusReasons reasons;
+    run_entry(slider, m_state, "Stehlampe", "13077 0016519-1", "FRITZ!DECT 500");
+    auto* value_slider = m_state.app->findChild<QWidget*>(QStringLiteral("value_slider"));
+    QVERIFY(value_slider);
+    QCOMPARE(QApplication::focusWidget(), value_slider);
+    QCOMPARE(reasons.last_for(value_slider), Qt::TabFocusReason);
 }
 
 QTEST_MAIN(TestAccessibility)
