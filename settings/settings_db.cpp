@@ -55,6 +55,7 @@ public:
     // Opening creates the file when it is missing.
     QSqlDatabase& open()
     {
+        create_private_file();
         if (!m_db.open())
             throw database_error(QStringLiteral("cannot open ") + database_file_name,
                                  m_db.lastError());
@@ -62,6 +63,21 @@ public:
     }
 
 private:
+    // The file holds the login: SQLite would create it as the umask allows,
+    // so it is made first, readable and writable by its user alone. SQLite
+    // gives its journal the same permissions.
+    static void create_private_file()
+    {
+        QFile file(database_file_name);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                      QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return;
+        if (!file.exists())
+            throw DatabaseError(QStringLiteral("settings database: cannot create %1: %2")
+                                    .arg(database_file_name, file.errorString())
+                                    .toStdString());
+    }
+
     static inline int s_count = 0;
     QString m_name;
     QSqlDatabase m_db;

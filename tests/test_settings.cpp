@@ -220,6 +220,8 @@ private slots:
     void failed_save_stores_nothing();
     void locked_database_is_not_rebuilt();
 #ifndef Q_OS_WIN
+    void database_file_is_private_data();
+    void database_file_is_private();
     void key_file_is_private();
     void unusable_key_is_moved_aside_on_save_data();
     void unusable_key_is_moved_aside_on_save();
@@ -667,6 +669,32 @@ void TestSettings::locked_database_is_not_rebuilt()
 }
 
 #ifndef Q_OS_WIN
+void TestSettings::database_file_is_private_data()
+{
+    QTest::addColumn<bool>("deleted_while_running");
+    QTest::newRow("built at start-up") << false;
+    QTest::newRow("made anew by a save") << true;
+}
+
+// It holds the user name and the protected password: user-only, whatever
+// the umask lets files be.
+void TestSettings::database_file_is_private()
+{
+    QFETCH(bool, deleted_while_running);
+    const mode_t previous_mask = ::umask(002);
+    database_exist(*m_state);
+    if (deleted_while_running) {
+        QVERIFY(QFile::remove(database_file_name));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                 database_loginsave(*m_state, QStringLiteral("a"), QString()));
+    }
+    ::umask(previous_mask);
+
+    struct stat info = {};
+    QCOMPARE(::stat(QFile::encodeName(database_file_name).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(0600));
+}
+
 void TestSettings::key_file_is_private()
 {
     const QString key_path = password_key_path();
