@@ -59,7 +59,7 @@ std::unique_ptr<QWidget> new_form(FormEntries& entries)
     return form;
 }
 
-void create_save_button(AppState& state, QWidget* form)
+void create_save_button(AppState& state)
 {
     auto* button = new QPushButton(QStringLiteral("Speichern"), client_area(state.work));
     button->setObjectName(QStringLiteral("action_button"));
@@ -70,8 +70,11 @@ void create_save_button(AppState& state, QWidget* form)
     press_on_return(button, {state.work.e1, state.work.e2, state.work.e3});
     button->show();
     state.work.wbutton = button;
+}
 
-    // Escape leaves the form as it came, nothing stored.
+// Escape in the form or on its button leaves it as it came, nothing stored.
+void close_on_escape(AppState& state, QWidget* form, QPushButton* button)
+{
     auto* in_form = new QShortcut(QKeySequence(Qt::Key_Escape), form);
     in_form->setContext(Qt::WidgetWithChildrenShortcut);
     auto* on_button = new QShortcut(QKeySequence(Qt::Key_Escape), button);
@@ -114,7 +117,8 @@ void inputlogin(AppState& state)
     form->setParent(client_area(work));
     QWidget* shown = form.release();
     work_grid(work)->addWidget(shown, 0, 0, Qt::AlignTop | Qt::AlignLeft);
-    create_save_button(state, shown);
+    create_save_button(state);
+    close_on_escape(state, shown, work.wbutton);
     // The layout shows its new widgets only later; the focus needs it shown now.
     shown->show();
     work.e1->setFocus();
