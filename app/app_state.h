@@ -37,6 +37,9 @@ struct AppState
     ColoredMenu* templatemenu = nullptr;
     QPushButton* amazon_button = nullptr;
     WorkArea work;
+    // The router's address as stored with the login (the compiled-in one when
+    // none is): start-up takes it into the session, the login form shows it.
+    QString router_address;
 
     // Empty for the user; tests answer the boxes here.
     BoxAnswerer answer_box;

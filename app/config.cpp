@@ -7,6 +7,7 @@ Config default_config()
     config.download_page_url = QStringLiteral(KIVARO_DOWNLOAD_PAGE_URL);
     config.homepage_url = QStringLiteral(KIVARO_HOMEPAGE_URL);
     config.shop_url = QStringLiteral(KIVARO_SHOP_URL);
+    config.router_base_url = QStringLiteral(KIVARO_ROUTER_BASE_URL);
     config.password_placeholder = QStringLiteral(KIVARO_PASSWORD_PLACEHOLDER);
     return config;
 }

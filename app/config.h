@@ -15,6 +15,8 @@ struct Config
     QString download_page_url;
     QString homepage_url;
     QString shop_url;
+    // The router's address unless the user has stored another one.
+    QString router_base_url;
     QString password_placeholder;
     // Extra CA bundle for the update feed, used by tests with a throw-away CA.
     QString feed_ca_file;

@@ -56,7 +56,11 @@ void create_main_window(AppState& state)
 
 void set_window_icon(AppState& state)
 {
+#ifdef Q_OS_WIN
     state.app->setWindowIcon(QIcon(QStringLiteral(":/kivaro/kivaro-icon.ico")));
+#else
+    state.app->setWindowIcon(QIcon(QStringLiteral(":/kivaro/kivaro-64.png")));
+#endif
 }
 
 void create_menubar(AppState& state)
@@ -110,8 +114,14 @@ void create_support_button(AppState& state)
                                    client_area(state.work));
     button->setObjectName(QStringLiteral("amazon_button"));
     button->setStyleSheet(QString::fromLatin1(support_button_style));
+    // Focus by Tab or a click only; the end of another action must not leave
+    // it there, where a Return meant for the window would open the shop.
+    button->setFocusPolicy(Qt::StrongFocus);
     button->setFixedWidth(width_in_chars(button, 35));
     place_centre(button, 0.5, 0.85);
     connect_operation(button, state, QStringLiteral("support"), [&state] { amazon(state); });
     state.amazon_button = button;
+    // Else the window would hand its first focus to the only widget that
+    // takes it, this button.
+    client_area(state.work)->setFocus(Qt::OtherFocusReason);
 }

@@ -61,15 +61,47 @@ QString settings_damaged_text(const QString& damaged_copy)
         .arg(QDir::toNativeSeparators(damaged_copy));
 }
 
+QString router_unreachable_text(const QString& address)
+{
+    return QStringLiteral("Die Fritz-Box unter %1 ist nicht erreichbar oder hat nicht wie erwartet "
+                          "geantwortet. Die Gerätemenüs bleiben leer; bitte Verbindung und "
+                          "Fritz-Box-Adresse unter „Datei“ > „Login“ prüfen und Kivaro neu "
+                          "starten.")
+        .arg(address);
+}
+
+QString certificate_unchecked_text(const QString& address)
+{
+    return QStringLiteral("Das Zertifikat der Fritz-Box unter %1 konnte nicht geprüft werden. "
+                          "Eine Fritz-Box mit eigenem Zertifikat bitte mit http:// ansprechen: "
+                          "Fritz-Box-Adresse unter „Datei“ > „Login“ ändern und Kivaro neu "
+                          "starten. Die Gerätemenüs bleiben leer.")
+        .arg(address);
+}
+
+namespace {
+
+void login_failed(AppState& state, const KivaroError& error, const QString& box_text)
+{
+    state.router.sid = no_session_id;
+    write_err(state,
+              QStringLiteral("router login failed at %1: %2")
+                  .arg(state.router.base_url, QString::fromUtf8(error.what())));
+    show_info(state, QStringLiteral("Info"), box_text);
+}
+
+} // namespace
+
 void get_session_id(AppState& state)
 {
     begin_startup_budget(state.router);
     try {
         state.router.sid = request_session_id(state.router, router_io(state));
+    } catch (const CertificateError& error) {
+        login_failed(state, error, certificate_unchecked_text(state.router.base_url));
+        return;
     } catch (const KivaroError& error) {
-        state.router.sid = no_session_id;
-        write_err(state, QStringLiteral("router login failed: ") + QString::fromUtf8(error.what()));
-        show_info(state, QStringLiteral("Info"), router_unreachable_text);
+        login_failed(state, error, router_unreachable_text(state.router.base_url));
         return;
     }
     if (state.router.sid == no_session_id) {
@@ -87,6 +119,7 @@ QString read_stored_login(AppState& state)
     database_exist(state);
     const QString damaged_copy = database_ok(state);
     const bool password_read = database_login(state);
+    state.router.base_url = state.router_address;
     if (!damaged_copy.isEmpty())
         return settings_damaged_text(damaged_copy);
     if (!password_read)

@@ -32,9 +32,9 @@ void get_session_id(AppState& state);
 inline const QString login_refused_text = QStringLiteral(
     "Anmeldung nicht möglich. Bitte Fritz-Box-Login-Daten eingeben bzw. prüfen im Menu Datei-> "
     "Login");
-inline const QString router_unreachable_text =
-    QStringLiteral("Die Fritz-Box ist nicht erreichbar oder hat nicht wie erwartet geantwortet. "
-                   "Die Gerätemenüs bleiben leer; bitte Verbindung prüfen und Kivaro neu starten.");
+// The boxes of a login that failed at `address`, the address tried.
+QString router_unreachable_text(const QString& address);
+QString certificate_unchecked_text(const QString& address);
 
 // Start-up up to the event loop, in its fixed order. A step that fails is
 // reported and start-up goes on, so the window always comes up.

@@ -43,6 +43,30 @@ QGridLayout* work_grid(const WorkArea& work)
     return static_cast<QGridLayout*>(client_area(work)->layout());
 }
 
+namespace {
+
+// A focused widget that leaves hands the focus on along the chain, to the
+// support button, where the next Return would open the shop: the window
+// keeps it instead.
+void keep_focus_in_window(const WorkArea& work, const QList<QWidget*>& leaving)
+{
+    QWidget* client = client_area(work);
+    const QWidget* focus = client->window()->focusWidget();
+    if (!focus)
+        return;
+    QList<QWidget*> all = leaving;
+    if (work.wbutton)
+        all.append(work.wbutton);
+    for (const QWidget* widget : all) {
+        if (widget == focus || widget->isAncestorOf(focus)) {
+            client->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+} // namespace
+
 void cleanscreen(WorkArea& work)
 {
     QGridLayout* grid = work_grid(work);
@@ -51,6 +75,8 @@ void cleanscreen(WorkArea& work)
         if (QWidget* widget = grid->itemAt(i)->widget())
             shown.append(widget);
     }
+    if (!shown.isEmpty())
+        keep_focus_in_window(work, shown);
     for (QWidget* widget : shown) {
         grid->removeWidget(widget);
         widget->hide();

@@ -27,6 +27,7 @@ struct WorkArea
     QPointer<QPushButton> wbutton;
     QPointer<QLineEdit> e1;
     QPointer<QLineEdit> e2;
+    QPointer<QLineEdit> e3;
     // What the value panel's slider shows; its "Ausführen" sends it.
     std::shared_ptr<double> slider_var;
 };

@@ -35,7 +35,8 @@ int main(int argc, char* argv[])
     install_german_translations(application);
 
     AppState state;
-    state.router.base_url = QString::fromLocal8Bit(argv[1]);
+    // As the compiled-in address: the settings file stores none.
+    state.config.router_base_url = QString::fromLocal8Bit(argv[1]);
     run_startup(state);
     state.app->show();
     QTimer::singleShot(0, &application, [] {

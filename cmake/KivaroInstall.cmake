@@ -6,13 +6,15 @@ install(TARGETS kivaro RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
 if(WIN32)
     set(KIVARO_INSTALL_DOCDIR ".")
-    install(FILES LICENSE DESTINATION "${KIVARO_INSTALL_DOCDIR}")
+    install(FILES LICENSE README.md DESTINATION "${KIVARO_INSTALL_DOCDIR}")
 else()
     # The package is called kivaro, whatever the project's name. The licence
-    # goes into Debian's copyright file below.
+    # goes into Debian's copyright file below. Its README is the users' one:
+    # setting Kivaro up and where its files are, not how it is built.
     set(KIVARO_INSTALL_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/kivaro")
+    install(FILES packaging/linux/README.md DESTINATION "${KIVARO_INSTALL_DOCDIR}")
 endif()
-install(FILES THIRD-PARTY-NOTICES.md README.md DESTINATION "${KIVARO_INSTALL_DOCDIR}")
+install(FILES THIRD-PARTY-NOTICES.md DESTINATION "${KIVARO_INSTALL_DOCDIR}")
 
 if(UNIX AND NOT APPLE)
     # Debian's hardening: the dynamic links are resolved at start and their

@@ -68,7 +68,8 @@ void slider(AppState& state, const DeviceRow& row, const DeviceRecord& device)
     });
     work.wbutton = button;
     press_on_return(button, {value_slider});
-    value_slider->setFocus();
+    // As if reached by Tab, so that the style draws the focus frame at once.
+    value_slider->setFocus(Qt::TabFocusReason);
 }
 
 void brightness(AppState& state, const DeviceRow& /*row*/, const DeviceRecord& device)

@@ -18,6 +18,13 @@ struct NetworkError : KivaroError
     using KivaroError::KivaroError;
 };
 
+// A server over https whose certificate could not be verified (unknown
+// issuer, self-signed, expired, another name): nothing was exchanged.
+struct CertificateError : NetworkError
+{
+    using NetworkError::NetworkError;
+};
+
 // A point in time that several requests share has passed (start-up's time
 // for router requests): the request was cut off or never sent.
 struct DeadlinePassed : NetworkError

@@ -146,6 +146,8 @@ HttpReply http_get(const QString& url, const HttpOptions& options)
         throw DeadlinePassed("request failed: " + passed_limit_text(transfer, options));
     if (transfer.passed != Limit::none)
         throw NetworkError("request failed: " + passed_limit_text(transfer, options));
+    if (result == CURLE_PEER_FAILED_VERIFICATION)
+        throw CertificateError(std::string("request failed: ") + curl_easy_strerror(result));
     if (result != CURLE_OK)
         throw NetworkError(std::string("request failed: ") + curl_easy_strerror(result));
 

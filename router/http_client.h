@@ -35,7 +35,8 @@ struct HttpOptions
 // One blocking GET of exactly this URL (no re-encoding), on a fresh
 // connection, without cookies and without a re-send. Throws NetworkError,
 // also when a limit above has passed ("no data for 20 s", "took longer
-// than 120 s"); DeadlinePassed when the deadline passes before or during
+// than 120 s"); CertificateError when a https server's certificate fails
+// verification; DeadlinePassed when the deadline passes before or during
 // the request, which is then not sent or cut off.
 HttpReply http_get(const QString& url, const HttpOptions& options);
 

@@ -3,7 +3,7 @@
 
 KIVARO_PACKAGES=(
     cmake ninja-build g++ pkg-config ccache clang-format
-    qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n libgl-dev
+    qt6-base-dev qt6-base-private-dev libqt6sql6-sqlite qt6-translations-l10n libgl-dev
     libsodium-dev libcurl4-openssl-dev libpugixml-dev
     libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev openssl python3
 )

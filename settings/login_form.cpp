@@ -4,37 +4,59 @@
 #include "app/guard.h"
 #include "app/work_area.h"
 #include "router/errors.h"
+#include "router/router_address.h"
 #include "settings/settings_db.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
-QLabel* new_label(AppState& state, const QString& text, const char* object_name)
+// Shown in the empty password entry when a password is stored: the stored
+// one never goes into the entry, where accessibility events would carry it.
+const QString stored_password_hint = QStringLiteral("gespeichert");
+
+struct FormEntries
 {
-    auto* label = new QLabel(text, client_area(state.work));
-    label->setObjectName(QLatin1String(object_name));
+    QLineEdit* user = nullptr;
+    QLineEdit* password = nullptr;
+    QLineEdit* address = nullptr;
+};
+
+QLineEdit* add_row(QGridLayout* grid, int row, const QString& label_text, const char* name)
+{
+    auto* label = new QLabel(label_text);
+    label->setObjectName(QStringLiteral("login_%1_label").arg(QLatin1String(name)));
     label->setTextFormat(Qt::PlainText);
-    return label;
+    auto* entry = new QLineEdit;
+    entry->setObjectName(QStringLiteral("login_%1_entry").arg(QLatin1String(name)));
+    // A screen reader names each entry by its label.
+    label->setBuddy(entry);
+    grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(entry, row, 1);
+    return entry;
 }
 
-void lay_out_form(AppState& state)
+// The form's labels and entries in a grid of their own, with the style's
+// margins and spacing, so that the work area itself stays packed for the
+// value panel.
+std::unique_ptr<QWidget> new_form(FormEntries& entries)
 {
-    QGridLayout* grid = work_grid(state.work);
-    QLabel* user_label = new_label(state, QStringLiteral("Benutzername"), "login_user_label");
-    QLabel* password_label = new_label(state, QStringLiteral("Passwort"), "login_password_label");
-    // A screen reader names each entry by its label.
-    user_label->setBuddy(state.work.e1);
-    password_label->setBuddy(state.work.e2);
-    grid->addWidget(user_label, 0, 0, Qt::AlignCenter);
-    grid->addWidget(password_label, 1, 0, Qt::AlignCenter);
-    grid->addWidget(state.work.e1, 0, 1, Qt::AlignCenter);
-    grid->addWidget(state.work.e2, 1, 1, Qt::AlignCenter);
+    auto form = std::make_unique<QWidget>();
+    form->setObjectName(QStringLiteral("login_form"));
+    auto* grid = new QGridLayout(form.get());
+    grid->setObjectName(QStringLiteral("login_grid"));
+    entries.user = add_row(grid, 0, QStringLiteral("Benutzername"), "user");
+    entries.password = add_row(grid, 1, QStringLiteral("Passwort"), "password");
+    entries.password->setEchoMode(QLineEdit::Password);
+    entries.address = add_row(grid, 2, QStringLiteral("Fritz-Box-Adresse"), "address");
+    return form;
 }
 
 void create_save_button(AppState& state)
@@ -45,9 +67,29 @@ void create_save_button(AppState& state)
     place_centre(button, 0.5, 0.6);
     connect_operation(
         button, state, QStringLiteral("saving the login"), [&state] { inputloginsave(state); });
-    press_on_return(button, {state.work.e1, state.work.e2});
+    press_on_return(button, {state.work.e1, state.work.e2, state.work.e3});
     button->show();
     state.work.wbutton = button;
+}
+
+// Escape in the form or on its button leaves it as it came, nothing stored.
+void close_on_escape(AppState& state, QWidget* form, QPushButton* button)
+{
+    auto* in_form = new QShortcut(QKeySequence(Qt::Key_Escape), form);
+    in_form->setContext(Qt::WidgetWithChildrenShortcut);
+    auto* on_button = new QShortcut(QKeySequence(Qt::Key_Escape), button);
+    on_button->setContext(Qt::WidgetShortcut);
+    for (QShortcut* shortcut : {in_form, on_button})
+        QObject::connect(
+            shortcut, &QShortcut::activated, button, [&state] { cleanscreen(state.work); });
+}
+
+// Nothing when the entry is left empty: the stored password stays.
+std::optional<QString> typed_password(const QLineEdit* entry)
+{
+    if (entry->text().isEmpty())
+        return std::nullopt;
+    return entry->text();
 }
 
 } // namespace
@@ -55,36 +97,48 @@ void create_save_button(AppState& state)
 void inputlogin(AppState& state)
 {
     // Held here until the stored login has been read: when that fails, the
-    // new entries go again and a form already on screen keeps working.
-    auto user_entry = std::make_unique<QLineEdit>();
-    user_entry->setObjectName(QStringLiteral("login_user_entry"));
-    auto password_entry = std::make_unique<QLineEdit>();
-    password_entry->setObjectName(QStringLiteral("login_password_entry"));
-    password_entry->setEchoMode(QLineEdit::Password);
+    // new form goes again and a form already on screen keeps working.
+    FormEntries entries;
+    std::unique_ptr<QWidget> form = new_form(entries);
 
     database_login(state);
-    user_entry->setText(state.router.username);
-    password_entry->setText(state.router.password);
+    entries.user->setText(state.router.username);
+    if (!state.router.password.isEmpty())
+        entries.password->setPlaceholderText(stored_password_hint);
+    entries.address->setText(state.router_address);
 
     // Nothing can fail from here on: replace whatever the work area shows, so
     // that no older action button stays on screen behind the new one.
-    cleanscreen(state.work);
-    state.work.e1 = user_entry.release();
-    state.work.e2 = password_entry.release();
-    lay_out_form(state);
+    WorkArea& work = state.work;
+    cleanscreen(work);
+    work.e1 = entries.user;
+    work.e2 = entries.password;
+    work.e3 = entries.address;
+    form->setParent(client_area(work));
+    QWidget* shown = form.release();
+    work_grid(work)->addWidget(shown, 0, 0, Qt::AlignTop | Qt::AlignLeft);
     create_save_button(state);
+    close_on_escape(state, shown, work.wbutton);
     // The layout shows its new widgets only later; the focus needs it shown now.
-    state.work.e1->show();
-    state.work.e1->setFocus();
+    shown->show();
+    work.e1->setFocus();
     // As in a dialog: typing replaces the stored name, a click keeps it.
-    state.work.e1->selectAll();
+    work.e1->selectAll();
 }
 
 void inputloginsave(AppState& state)
 {
-    if (!state.work.e1 || !state.work.e2)
+    WorkArea& work = state.work;
+    if (!work.e1 || !work.e2 || !work.e3)
         throw KivaroError("the login form is not open");
-    database_loginsave(state, state.work.e1->text(), state.work.e2->text());
-    cleanscreen(state.work);
-    set_status_text(state.work, QStringLiteral("Gespeichert. Bitte Neustarten."));
+    const RouterAddress address = check_router_address(work.e3->text());
+    if (!address.accepted()) {
+        // The form stays as typed, for the address to be put right.
+        set_status_text(work, address.refusal);
+        work.e3->setFocus();
+        return;
+    }
+    database_loginsave(state, {work.e1->text(), typed_password(work.e2), address.address});
+    cleanscreen(work);
+    set_status_text(work, QStringLiteral("Gespeichert. Bitte Neustarten."));
 }

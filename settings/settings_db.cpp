@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/diagnostics.h"
 #include "router/errors.h"
+#include "router/router_address.h"
 #include "settings/damaged_file.h"
 #include "settings/password_protection.h"
 
@@ -55,6 +56,7 @@ public:
     // Opening creates the file when it is missing.
     QSqlDatabase& open()
     {
+        create_private_file();
         if (!m_db.open())
             throw database_error(QStringLiteral("cannot open ") + database_file_name,
                                  m_db.lastError());
@@ -62,6 +64,21 @@ public:
     }
 
 private:
+    // The file holds the login: SQLite would create it as the umask allows,
+    // so it is made first, readable and writable by its user alone. SQLite
+    // gives its journal the same permissions.
+    static void create_private_file()
+    {
+        QFile file(database_file_name);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                      QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return;
+        if (!file.exists())
+            throw DatabaseError(QStringLiteral("settings database: cannot create %1: %2")
+                                    .arg(database_file_name, file.errorString())
+                                    .toStdString());
+    }
+
     static inline int s_count = 0;
     QString m_name;
     QSqlDatabase m_db;
@@ -165,6 +182,7 @@ struct StoredLogin
 {
     QString username;
     QString password;
+    QString router_address;
 };
 
 // Writes each row read, without the password, and returns the last one.
@@ -179,11 +197,31 @@ std::optional<StoredLogin> read_login_row(AppState& state)
     while (query.next()) {
         for (const int column : {0, 2, 3, 4})
             write_out(state, query.value(column).toString());
-        last = StoredLogin{query.value(0).toString(), query.value(1).toString()};
+        last = StoredLogin{
+            query.value(0).toString(), query.value(1).toString(), query.value(2).toString()};
     }
     if (query.lastError().isValid())
         throw database_error(QStringLiteral("cannot read the login"), query.lastError());
     return last;
+}
+
+void take_router_address(AppState& state, const QString& data3)
+{
+    const RouterAddress stored = stored_router_address(data3, state.config.router_base_url);
+    state.router_address = stored.accepted() ? stored.address : state.config.router_base_url;
+    if (!stored.accepted())
+        write_err(state,
+                  QStringLiteral("settings database: the stored router address cannot be used "
+                                 "(%1); %2 is used")
+                      .arg(stored.refusal, state.router_address));
+}
+
+// An empty password has nothing to protect; it is stored as the empty text.
+QString protected_form(AppState& state, const QString& password)
+{
+    if (password.isEmpty())
+        return QStringLiteral("");
+    return protect_password(password, [&state](const QString& line) { write_err(state, line); });
 }
 
 // A null QString would be bound as NULL, which the NOT NULL columns refuse;
@@ -237,6 +275,7 @@ void database_build(AppState& state)
 bool database_login(AppState& state)
 {
     const std::optional<StoredLogin> login = read_login_row(state);
+    take_router_address(state, login ? login->router_address : QString());
     if (!login) {
         state.router.username = QString();
         state.router.password = QString();
@@ -261,26 +300,28 @@ bool database_login(AppState& state)
 
 // The stored login takes effect at the next start, so AppState stays as it is.
 // A tabel1 without row 1 gets it as a fresh database has it, then the login.
-void database_loginsave(AppState& state, const QString& username, const QString& password)
+void database_loginsave(AppState& state, const LoginChange& login)
 {
-    // An empty password has nothing to protect; it is stored as the empty text.
-    const QString protected_password =
-        password.isEmpty()
-            ? QStringLiteral("")
-            : protect_password(password, [&state](const QString& line) { write_err(state, line); });
-    const QString update = QStringLiteral("UPDATE tabel1 SET data1 = ?, data2 = ? WHERE ID = 1");
-    const QVariantList login{non_null(username), protected_password};
+    const bool default_address =
+        login.router_address.isEmpty() || login.router_address == state.config.router_base_url;
+    QString update = QStringLiteral("UPDATE tabel1 SET data1 = ?, data3 = ? WHERE ID = 1");
+    QVariantList values{non_null(login.username),
+                        default_address ? QStringLiteral("x") : login.router_address};
+    if (login.password) {
+        update = QStringLiteral("UPDATE tabel1 SET data1 = ?, data3 = ?, data2 = ? WHERE ID = 1");
+        values << protected_form(state, *login.password);
+    }
     const QString what = QStringLiteral("cannot store the login");
     Connection connection;
     QSqlDatabase& db = connection.open();
     in_transaction(db, [&] {
-        if (run(db, what, update, login) > 0)
+        if (run(db, what, update, values) > 0)
             return;
         run(db,
             QStringLiteral("cannot create the login row"),
             insert_seed_statement(QStringLiteral("tabel1")),
             seed_values(state.config.password_placeholder));
-        if (run(db, what, update, login) != 1)
+        if (run(db, what, update, values) != 1)
             throw DatabaseError("settings database: the login row could not be stored");
     });
 }

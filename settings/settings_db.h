@@ -2,9 +2,22 @@
 
 #include <QString>
 
+#include <optional>
+
 struct AppState;
 
 inline const QString database_file_name = QStringLiteral("Kivaro.db");
+
+// What the login form stores in the login row.
+struct LoginChange
+{
+    QString username;
+    // Nothing keeps the stored password.
+    std::optional<QString> password;
+    // A checked, normalised address; empty or the compiled-in one is stored
+    // as "x", so that it follows the program's default.
+    QString router_address{};
+};
 
 // Each operation opens "Kivaro.db" in the working directory, does its work
 // and closes it again. Database failures throw DatabaseError.
@@ -13,7 +26,10 @@ void database_exist(AppState& state);
 // the full path of the damaged file then, an empty text when the file served.
 QString database_ok(AppState& state);
 void database_build(AppState& state);
-// False when the stored password cannot be turned back on this user account
-// (damaged, key missing or replaced, another account's file); it is empty then.
+// Also sets state.router_address, the compiled-in one for "x", an empty or a
+// bad stored value. False when the stored password cannot be turned back on
+// this user account (damaged, key missing or replaced, another account's
+// file); it is empty then.
 bool database_login(AppState& state);
-void database_loginsave(AppState& state, const QString& username, const QString& password);
+// User name, password and address in one transaction: all or nothing.
+void database_loginsave(AppState& state, const LoginChange& login);

@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QHash>
 #include <QImage>
 #include <QKeySequence>
 #include <QLabel>
@@ -20,7 +21,10 @@
 #include <QPushButton>
 #include <QSet>
 #include <QStyle>
+#include <QtGui/private/qguiapplication_p.h>
 #include <QtTest>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 #include <cmath>
 #include <map>
@@ -148,6 +152,92 @@ struct Grab
 Q_DECLARE_METATYPE(Theme)
 Q_DECLARE_METATYPE(Surface)
 
+// What every accessibility event carries, or points to, as a screen reader
+// on the session bus would get it: one line per event.
+QStringList accessibility_log;
+
+void log_accessibility_event(QAccessibleEvent* event)
+{
+    QStringList texts{QString::number(event->type(), 16)};
+    switch (event->type()) {
+    case QAccessible::TextInserted:
+        texts << static_cast<QAccessibleTextInsertEvent*>(event)->textInserted();
+        break;
+    case QAccessible::TextRemoved:
+        texts << static_cast<QAccessibleTextRemoveEvent*>(event)->textRemoved();
+        break;
+    case QAccessible::TextUpdated:
+        texts << static_cast<QAccessibleTextUpdateEvent*>(event)->textInserted()
+              << static_cast<QAccessibleTextUpdateEvent*>(event)->textRemoved();
+        break;
+    case QAccessible::ValueChanged:
+        texts << static_cast<QAccessibleValueChangeEvent*>(event)->value().toString();
+        break;
+    default:
+        break;
+    }
+    if (QAccessibleInterface* accessible = event->accessibleInterface()) {
+        texts << accessible->text(QAccessible::Name) << accessible->text(QAccessible::Value)
+              << accessible->text(QAccessible::Description);
+        if (QAccessibleTextInterface* text = accessible->textInterface())
+            texts << text->text(0, text->characterCount());
+    }
+    accessibility_log << texts.join(u'|');
+}
+
+// Records the accessibility events while it lives. Qt sends them only
+// while the platform's accessibility is on, as when a screen reader runs;
+// the public switch does not reach the platform's, so this one is used, as
+// Qt's own tests do.
+class AccessibilityRecorder
+{
+public:
+    AccessibilityRecorder()
+        : m_platform(QGuiApplicationPrivate::platformIntegration()->accessibility())
+        , m_was_active(m_platform->isActive())
+    {
+        accessibility_log.clear();
+        m_previous = QAccessible::installUpdateHandler(log_accessibility_event);
+        m_platform->setActive(true);
+    }
+    ~AccessibilityRecorder()
+    {
+        m_platform->setActive(m_was_active);
+        QAccessible::installUpdateHandler(m_previous);
+    }
+    AccessibilityRecorder(const AccessibilityRecorder&) = delete;
+    AccessibilityRecorder& operator=(const AccessibilityRecorder&) = delete;
+
+private:
+    QPlatformAccessibility* m_platform;
+    bool m_was_active;
+    QAccessible::UpdateHandler m_previous = nullptr;
+};
+
+// The reason of every focus the application hands out while it lives.
+class FocusReasons : public QObject
+{
+public:
+    FocusReasons() { qApp->installEventFilter(this); }
+    ~FocusReasons() override { qApp->removeEventFilter(this); }
+
+    Qt::FocusReason last_for(QObject* object) const
+    {
+        return m_reasons.value(object, Qt::NoFocusReason);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            m_reasons.insert(watched, static_cast<QFocusEvent*>(event)->reason());
+        return false;
+    }
+
+private:
+    QHash<QObject*, Qt::FocusReason> m_reasons;
+};
+
 class TestAccessibility : public WindowFixture
 {
     Q_OBJECT
@@ -171,6 +261,9 @@ private slots:
     void return_presses_speichern();
     void confirmation_stays_visible_data();
     void confirmation_stays_visible();
+    void stored_password_reaches_no_accessibility_event();
+    void focus_stays_off_support_button();
+    void slider_takes_focus_as_by_keyboard();
 
 private:
     void activate_window();
@@ -517,6 +610,63 @@ void TestAccessibility::confirmation_stays_visible()
             QVERIFY2(!widget->geometry().intersects(button->geometry()),
                      qPrintable(widget->objectName()));
     }
+}
+
+// Opening the form must not hand the stored password to screen readers or
+// any other program listening to accessibility events.
+void TestAccessibility::stored_password_reaches_no_accessibility_event()
+{
+    const QString password = QStringLiteral("Geheim123");
+    database_build(m_state);
+    database_loginsave(m_state, {QStringLiteral("hausherr"), password});
+    activate_window();
+    {
+        AccessibilityRecorder recorder;
+        trigger(m_state.app->findChild<QAction*>(QStringLiteral("login_action")));
+        QVERIFY(m_state.work.e2);
+        QCoreApplication::processEvents();
+        for (QWidget* widget : client_area(m_state.work)->findChildren<QWidget*>()) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+            QAccessibleTextInterface* text = accessible ? accessible->textInterface() : nullptr;
+            if (text)
+                QVERIFY(!text->text(0, text->characterCount()).contains(password));
+        }
+    }
+    // The recorder heard the form: the user name went out, the password not.
+    QVERIFY(!accessibility_log.filter(QStringLiteral("hausherr")).isEmpty());
+    QVERIFY2(accessibility_log.filter(password).isEmpty(),
+             qPrintable(accessibility_log.filter(password).join(u'\n')));
+    QCOMPARE(m_state.work.e2->placeholderText(), QStringLiteral("gespeichert"));
+}
+
+// The window, not the support button, has the keyboard at start and after
+// an action has cleared the work area.
+void TestAccessibility::focus_stays_off_support_button()
+{
+    activate_window();
+    QWidget* client = client_area(m_state.work);
+    QCOMPARE(QApplication::focusWidget(), client);
+
+    run_entry(slider, m_state, "Wohnzimmer", "09995 0523646", "FRITZ!DECT 301");
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("value_slider"));
+    run_entry(read_temperatur_heating, m_state, "Wohnzimmer", "09995 0523646", "FRITZ!DECT 301");
+    QCOMPARE(QApplication::focusWidget(), client);
+
+    // A Return now reaches no button.
+    QTest::keyClick(client, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), client);
+}
+
+// As if reached by Tab: the style then shows the focus frame at once.
+void TestAccessibility::slider_takes_focus_as_by_keyboard()
+{
+    activate_window();
+    FocusReasons reasons;
+    run_entry(slider, m_state, "Stehlampe", "13077 0016519-1", "FRITZ!DECT 500");
+    auto* value_slider = m_state.app->findChild<QWidget*>(QStringLiteral("value_slider"));
+    QVERIFY(value_slider);
+    QCOMPARE(QApplication::focusWidget(), value_slider);
+    QCOMPARE(reasons.last_for(value_slider), Qt::TabFocusReason);
 }
 
 QTEST_MAIN(TestAccessibility)

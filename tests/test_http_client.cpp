@@ -1,5 +1,6 @@
 #include "router/errors.h"
 #include "router/http_client.h"
+#include "support/self_signed_server.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -100,6 +101,14 @@ HttpOptions limits(int inactivity_seconds, int total_seconds)
 
 Q_DECLARE_METATYPE(Trickle)
 
+// What a request to the https server ends in.
+enum class Outcome
+{
+    reply,
+    certificate_error,
+    other_network_error,
+};
+
 class TestHttpClient : public QObject
 {
     Q_OBJECT
@@ -108,6 +117,8 @@ private slots:
     void slow_reply_that_never_pauses_arrives();
     void limit_cuts_reply_data();
     void limit_cuts_reply();
+    void certificate_failure_has_its_own_kind_data();
+    void certificate_failure_has_its_own_kind();
 };
 
 // Slower than a byte a second on average, but never silent for the
@@ -158,6 +169,47 @@ void TestHttpClient::limit_cuts_reply()
     QVERIFY2(elapsed >= cut_after_ms, qPrintable(QString::number(elapsed)));
     // The transfer callback looks at least once a second.
     QVERIFY2(elapsed < cut_after_ms + 1500, qPrintable(QString::number(elapsed)));
+}
+
+void TestHttpClient::certificate_failure_has_its_own_kind_data()
+{
+    QTest::addColumn<bool>("trust_certificate");
+    QTest::addColumn<bool>("server_stopped");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::newRow("self-signed, unknown to the client")
+        << false << false << Outcome::certificate_error;
+    QTest::newRow("self-signed, given as the CA") << true << false << Outcome::reply;
+    QTest::newRow("nobody listening") << false << true << Outcome::other_network_error;
+}
+
+// Only a certificate that fails verification is a CertificateError: a
+// router with its own certificate gets its own advice, an unreachable one not.
+void TestHttpClient::certificate_failure_has_its_own_kind()
+{
+    QFETCH(bool, trust_certificate);
+    QFETCH(bool, server_stopped);
+    QFETCH(Outcome, outcome);
+
+    auto server = std::make_unique<SelfSignedServer>();
+    QVERIFY(server->valid());
+    const QString url = server->base_url() + QStringLiteral("/login_sid.lua");
+    HttpOptions options = limits(2, 5);
+    if (trust_certificate)
+        options.ca_file = server->certificate_file();
+    if (server_stopped)
+        server.reset();
+
+    Outcome seen = Outcome::reply;
+    try {
+        QCOMPARE(http_get(url, options).status, 200L);
+    } catch (const CertificateError&) {
+        seen = Outcome::certificate_error;
+    } catch (const NetworkError&) {
+        seen = Outcome::other_network_error;
+    }
+    QCOMPARE(seen, outcome);
+    if (server)
+        QCOMPARE(server->requests(), outcome == Outcome::reply ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TestHttpClient)

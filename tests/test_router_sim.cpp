@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 #include <QUrl>
 
@@ -125,6 +126,12 @@ routersim::Simulator started_demo(routersim::Options options = {})
     return router;
 }
 
+int port_of(const routersim::Simulator& router)
+{
+    const std::string url = router.base_url();
+    return std::stoi(url.substr(url.rfind(':') + 1));
+}
+
 pugi::xml_node device_in(const pugi::xml_document& list, const std::string& ain)
 {
     return list.document_element().find_child_by_attribute("identifier", ain.c_str());
@@ -170,6 +177,8 @@ private slots:
     void trickled_reply_comes_byte_by_byte();
     void delay_comes_before_the_reply();
     void request_targets_are_raw_and_in_order();
+    void taken_port_is_refused();
+    void program_ends_on_a_taken_port();
     void bad_scenario_throws_data();
     void bad_scenario_throws();
     void generated_household();
@@ -844,6 +853,38 @@ void TestRouterSim::request_targets_are_raw_and_in_order()
 
     router.clear_requests();
     QVERIFY(router.request_targets().empty());
+}
+
+// Without an exclusive bind, a second simulator would share the port and
+// answer some of the first one's requests.
+void TestRouterSim::taken_port_is_refused()
+{
+    const routersim::Simulator first = started_demo();
+    const int port = port_of(first);
+    routersim::Simulator second = routersim::Simulator::from_file(
+        {}, scenario_path(QStringLiteral("demo.xml")).toStdString());
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, second.start(port));
+    QCOMPARE(get(first, "/login_sid.lua").status, 200);
+}
+
+void TestRouterSim::program_ends_on_a_taken_port()
+{
+    const routersim::Simulator first = started_demo();
+    const QString port = QString::number(port_of(first));
+    QProcess program;
+    program.start(QStringLiteral(KIVARO_ROUTER_SIM_PROGRAM),
+                  {QStringLiteral("--scenario"),
+                   scenario_path(QStringLiteral("demo.xml")),
+                   QStringLiteral("--port"),
+                   port,
+                   QStringLiteral("--exit-after-seconds"),
+                   QStringLiteral("5")});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    const QString error = QString::fromLocal8Bit(program.readAllStandardError());
+    QVERIFY2(error.contains(QStringLiteral("127.0.0.1:%1 is taken").arg(port)), qPrintable(error));
+    QVERIFY(program.readAllStandardOutput().isEmpty());
 }
 
 void TestRouterSim::bad_scenario_throws_data()

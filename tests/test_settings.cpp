@@ -212,6 +212,10 @@ private slots:
     void login_round_trip_data();
     void login_round_trip();
     void protection_uses_fresh_nonce();
+    void stored_router_address_is_read_data();
+    void stored_router_address_is_read();
+    void router_address_is_saved_with_login_data();
+    void router_address_is_saved_with_login();
     void unreadable_password_data();
     void unreadable_password();
     void missing_login_row();
@@ -220,6 +224,8 @@ private slots:
     void failed_save_stores_nothing();
     void locked_database_is_not_rebuilt();
 #ifndef Q_OS_WIN
+    void database_file_is_private_data();
+    void database_file_is_private();
     void key_file_is_private();
     void unusable_key_is_moved_aside_on_save_data();
     void unusable_key_is_moved_aside_on_save();
@@ -395,7 +401,7 @@ void TestSettings::usable_file_is_kept()
     QCOMPARE(text_of(m_err), QString());
 
     // The next save replaces the clear password with its protected form.
-    database_loginsave(*m_state, username, clear_password);
+    database_loginsave(*m_state, {username, clear_password});
     QVERIFY(RawDatabase().stored_password().startsWith(protected_password_marker));
     AppState& state = fresh_state();
     database_login(state);
@@ -448,7 +454,7 @@ void TestSettings::login_round_trip()
     m_state->router.username = QStringLiteral("vorher");
     m_state->router.password = QStringLiteral("vorher-pw");
 
-    database_loginsave(*m_state, username, password);
+    database_loginsave(*m_state, {username, password});
     QCOMPARE(m_state->router.username, QStringLiteral("vorher"));
     QCOMPARE(m_state->router.password, QStringLiteral("vorher-pw"));
     {
@@ -483,6 +489,78 @@ void TestSettings::protection_uses_fresh_nonce()
     QCOMPARE(unprotect_password(second), password);
 }
 
+void TestSettings::stored_router_address_is_read_data()
+{
+    QTest::addColumn<QString>("data3");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("complaint");
+    const QString compiled_in = QStringLiteral("http://fritz.box");
+    QTest::newRow("seed value") << "x" << compiled_in << false;
+    QTest::newRow("empty") << "" << compiled_in << false;
+    QTest::newRow("an IPv4 address") << "http://192.168.178.1"
+                                     << "http://192.168.178.1" << false;
+    QTest::newRow("https with port") << "https://router.example:8443"
+                                     << "https://router.example:8443" << false;
+    QTest::newRow("written by hand, not normalised") << "FRITZ.BOX:80/"
+                                                     << "http://fritz.box:80" << false;
+    QTest::newRow("another scheme") << "ftp://fritz.box" << compiled_in << true;
+    QTest::newRow("with a path") << "http://fritz.box/x" << compiled_in << true;
+}
+
+// Older versions leave data3 at its seed value; a stored address that cannot
+// be used gives the compiled-in one and says so.
+void TestSettings::stored_router_address_is_read()
+{
+    QFETCH(QString, data3);
+    QFETCH(QString, address);
+    QFETCH(bool, complaint);
+    database_exist(*m_state);
+    RawDatabase().exec("UPDATE tabel1 SET data3 = ? WHERE ID = 1", {data3});
+
+    AppState& state = fresh_state();
+    state.config.router_base_url = QStringLiteral("http://fritz.box");
+    const QString session_address = state.router.base_url;
+    QVERIFY(database_login(state));
+    QCOMPARE(state.router_address, address);
+    // Only start-up moves it into the session.
+    QCOMPARE(state.router.base_url, session_address);
+    QCOMPARE(text_of(m_err).contains(QStringLiteral("stored router address cannot be used")),
+             complaint);
+}
+
+void TestSettings::router_address_is_saved_with_login_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("data3");
+    QTest::newRow("another address") << "http://192.168.178.1"
+                                     << "http://192.168.178.1";
+    QTest::newRow("the compiled-in one") << "http://fritz.box"
+                                         << "x";
+    QTest::newRow("none given") << ""
+                                << "x";
+}
+
+// The address goes with the login; with no password given the stored one
+// stays as it is, its protected form unchanged.
+void TestSettings::router_address_is_saved_with_login()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, data3);
+    m_state->config.router_base_url = QStringLiteral("http://fritz.box");
+    database_exist(*m_state);
+    database_loginsave(*m_state, {QStringLiteral("admin"), QStringLiteral("geheim")});
+    const QString protected_password = RawDatabase().stored_password();
+
+    database_loginsave(*m_state, {QStringLiteral("anna"), std::nullopt, address});
+    QCOMPARE(RawDatabase().rows("SELECT data1, data2, data3, data4 FROM tabel1"),
+             QList<QStringList>({{"anna", protected_password, data3, "x"}}));
+    AppState& state = fresh_state();
+    state.config.router_base_url = QStringLiteral("http://fritz.box");
+    database_login(state);
+    QCOMPARE(state.router.password, QStringLiteral("geheim"));
+    QCOMPARE(state.router_address, address.isEmpty() ? state.config.router_base_url : address);
+}
+
 void TestSettings::unreadable_password_data()
 {
     QTest::addColumn<Damage>("damage");
@@ -500,7 +578,7 @@ void TestSettings::unreadable_password()
     QFETCH(Damage, damage);
     const QString password = QStringLiteral("geheim-123");
     database_exist(*m_state);
-    database_loginsave(*m_state, QStringLiteral("admin"), password);
+    database_loginsave(*m_state, {QStringLiteral("admin"), password});
 
     {
         RawDatabase raw;
@@ -570,7 +648,7 @@ void TestSettings::missing_login_row()
     QCOMPARE(text_of(m_err).count(u'\n'), 1);
 
     // Saving creates the row as a fresh database has it, with the login.
-    database_loginsave(state, QStringLiteral("neu"), QStringLiteral("neu-pw"));
+    database_loginsave(state, {QStringLiteral("neu"), QStringLiteral("neu-pw")});
     const QList<QStringList> rows = RawDatabase().rows("SELECT * FROM tabel1");
     QCOMPARE(rows.size(), 1);
     QStringList expected = seed_row();
@@ -598,7 +676,7 @@ void TestSettings::missing_login_row_that_cannot_be_made()
     database_ok(*m_state);
     QVERIFY_THROWS_EXCEPTION(
         DatabaseError,
-        database_loginsave(*m_state, QStringLiteral("neu"), QStringLiteral("neu-pw")));
+        database_loginsave(*m_state, {QStringLiteral("neu"), QStringLiteral("neu-pw")}));
     QCOMPARE(RawDatabase().rows("SELECT COUNT(*) FROM tabel1"), QList<QStringList>{{"0"}});
 }
 
@@ -616,7 +694,7 @@ void TestSettings::failed_save_stores_nothing()
     QFETCH(SaveFailure, failure);
     const QString new_password = QStringLiteral("neues-geheim");
     database_exist(*m_state);
-    database_loginsave(*m_state, QStringLiteral("admin"), QStringLiteral("altes-pw"));
+    database_loginsave(*m_state, {QStringLiteral("admin"), QStringLiteral("altes-pw")});
 
     std::optional<RawDatabase> lock_holder;
     switch (failure) {
@@ -634,7 +712,8 @@ void TestSettings::failed_save_stores_nothing()
 
     std::string message;
     try {
-        database_loginsave(*m_state, QStringLiteral("neu"), new_password);
+        database_loginsave(*m_state,
+                           {QStringLiteral("neu"), new_password, QStringLiteral("http://neu")});
     } catch (const DatabaseError& error) {
         message = error.what();
     }
@@ -647,13 +726,14 @@ void TestSettings::failed_save_stores_nothing()
         database_login(state);
         QCOMPARE(state.router.username, QStringLiteral("admin"));
         QCOMPARE(state.router.password, QStringLiteral("altes-pw"));
+        QCOMPARE(state.router_address, state.config.router_base_url);
     }
 }
 
 void TestSettings::locked_database_is_not_rebuilt()
 {
     database_exist(*m_state);
-    database_loginsave(*m_state, QStringLiteral("admin"), QStringLiteral("altes-pw"));
+    database_loginsave(*m_state, {QStringLiteral("admin"), QStringLiteral("altes-pw")});
     {
         RawDatabase lock_holder;
         lock_holder.exec("BEGIN EXCLUSIVE");
@@ -667,6 +747,32 @@ void TestSettings::locked_database_is_not_rebuilt()
 }
 
 #ifndef Q_OS_WIN
+void TestSettings::database_file_is_private_data()
+{
+    QTest::addColumn<bool>("deleted_while_running");
+    QTest::newRow("built at start-up") << false;
+    QTest::newRow("made anew by a save") << true;
+}
+
+// It holds the user name and the protected password: user-only, whatever
+// the umask lets files be.
+void TestSettings::database_file_is_private()
+{
+    QFETCH(bool, deleted_while_running);
+    const mode_t previous_mask = ::umask(002);
+    database_exist(*m_state);
+    if (deleted_while_running) {
+        QVERIFY(QFile::remove(database_file_name));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                 database_loginsave(*m_state, {QStringLiteral("a"), {}}));
+    }
+    ::umask(previous_mask);
+
+    struct stat info = {};
+    QCOMPARE(::stat(QFile::encodeName(database_file_name).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(0600));
+}
+
 void TestSettings::key_file_is_private()
 {
     const QString key_path = password_key_path();
@@ -710,7 +816,7 @@ void TestSettings::unusable_key_is_moved_aside_on_save()
     const QByteArray key_name = QFile::encodeName(key_path);
     QVERIFY(QDir(QFileInfo(key_path).path()).removeRecursively());
     database_exist(*m_state);
-    database_loginsave(*m_state, QStringLiteral("admin"), QStringLiteral("altes-pw"));
+    database_loginsave(*m_state, {QStringLiteral("admin"), QStringLiteral("altes-pw")});
     const QByteArray old_key = read_file(key_path);
     QVERIFY(QFile::remove(key_path));
 
@@ -751,7 +857,7 @@ void TestSettings::unusable_key_is_moved_aside_on_save()
 
     AppState& saving = fresh_state();
     QVERIFY_THROWS_NO_EXCEPTION(
-        database_loginsave(saving, QStringLiteral("admin"), QStringLiteral("neues-pw")));
+        database_loginsave(saving, {QStringLiteral("admin"), QStringLiteral("neues-pw")}));
     const QString errors = text_of(m_err);
     QCOMPARE(errors.count(u'\n'), 1);
     QVERIFY2(errors.contains(QStringLiteral("moved aside")), qPrintable(errors));
@@ -780,7 +886,7 @@ void TestSettings::key_open_to_others_is_made_private()
 {
     QVERIFY(QDir(QFileInfo(password_key_path()).path()).removeRecursively());
     database_exist(*m_state);
-    database_loginsave(*m_state, QStringLiteral("admin"), QStringLiteral("geheim"));
+    database_loginsave(*m_state, {QStringLiteral("admin"), QStringLiteral("geheim")});
     const QByteArray key_name = QFile::encodeName(password_key_path());
     const QByteArray key = read_file(password_key_path());
     QCOMPARE(::chmod(key_name.constData(), 0644), 0);
@@ -797,7 +903,7 @@ void TestSettings::key_open_to_others_is_made_private()
     // Reported once: the next use finds it private.
     AppState& second = fresh_state();
     database_login(second);
-    database_loginsave(second, QStringLiteral("admin"), QStringLiteral("geheim"));
+    database_loginsave(second, {QStringLiteral("admin"), QStringLiteral("geheim")});
     QCOMPARE(text_of(m_err), QString());
     QCOMPARE(read_file(password_key_path()), key);
 }

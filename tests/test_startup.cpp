@@ -11,6 +11,7 @@
 #include "router_sim.h"
 #include "settings/password_protection.h"
 #include "settings/settings_db.h"
+#include "support/self_signed_server.h"
 #include "support/test_env.h"
 #include "support/window_fixture.h"
 
@@ -131,6 +132,14 @@ private:
     static inline const QString name = QStringLiteral("lock-holder");
 };
 
+// Where the stored address of the start-up tests leads.
+enum class StoredRouter
+{
+    simulator,
+    nobody_listening,
+    self_signed_certificate,
+};
+
 } // namespace
 
 class TestStartup : public WindowFixture
@@ -159,6 +168,8 @@ private slots:
     void failed_login_goes_on_without_session_data();
     void failed_login_goes_on_without_session();
     void silent_router_does_not_hang_startup();
+    void stored_address_is_used_at_start_data();
+    void stored_address_is_used_at_start();
     void unreadable_database_skips_login_data();
     void unreadable_database_skips_login();
     void damaged_database_is_kept_and_login_skipped_data();
@@ -213,7 +224,12 @@ void TestStartup::good_login_builds_window_and_menus()
     QMainWindow* window = m_state.app;
     QCOMPARE(window->windowTitle(), QStringLiteral("Kivaro"));
     QVERIFY(!window->windowIcon().isNull());
+#ifdef Q_OS_WIN
     QVERIFY(window->windowIcon().availableSizes().contains(QSize(16, 16)));
+#else
+    // One image, already scaled: nothing else to decode at start.
+    QCOMPARE(window->windowIcon().availableSizes(), QList<QSize>({QSize(64, 64)}));
+#endif
     QCOMPARE(client_area(m_state.work)->size(), QSize(375, 200));
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -325,9 +341,11 @@ void TestStartup::malformed_challenge_fails_login()
     QCOMPARE(m_state.router.sid, no_session_id);
     QCOMPARE(request_paths(sim), QStringList({"/login_sid.lua?version"}));
     QCOMPARE(m_boxes.seen().size(), 1);
-    QCOMPARE(m_boxes.seen()[0].text, router_unreachable_text);
-    QVERIFY(text_of(m_err).contains(
-        QLatin1String("router login failed: login reply has a malformed PBKDF2 challenge")));
+    const QString address = QString::fromStdString(sim.base_url());
+    QCOMPARE(m_boxes.seen()[0].text, router_unreachable_text(address));
+    QVERIFY(text_of(m_err).contains(QStringLiteral("router login failed at %1: login reply has a "
+                                                   "malformed PBKDF2 challenge")
+                                        .arg(address)));
     QCOMPARE(line_count(m_err), 1);
     QVERIFY(product_menu(m_state, "dect200menu")->actions().isEmpty());
 }
@@ -575,7 +593,8 @@ void TestStartup::failed_login_goes_on_without_session()
 
     QCOMPARE(m_state.router.sid, no_session_id);
     QCOMPARE(m_boxes.seen().size(), 1);
-    QCOMPARE(m_boxes.seen()[0].text, router_unreachable_text);
+    QCOMPARE(m_boxes.seen()[0].text,
+             router_unreachable_text(QString::fromStdString(sim.base_url())));
     QVERIFY(m_err.str().find("router login failed") != std::string::npos);
     QVERIFY(m_out.str().find("Error getting SID") == std::string::npos);
     QCOMPARE(m_state.menubar->actions().size(), 4);
@@ -607,6 +626,63 @@ void TestStartup::silent_router_does_not_hang_startup()
     run_startup(m_state);
     QCOMPARE(m_state.router.sid, no_session_id);
     QCOMPARE(m_boxes.seen().size(), 1);
+}
+
+void TestStartup::stored_address_is_used_at_start_data()
+{
+    QTest::addColumn<StoredRouter>("stored");
+    QTest::newRow("the simulator") << StoredRouter::simulator;
+    QTest::newRow("nobody listening") << StoredRouter::nobody_listening;
+    QTest::newRow("a self-signed certificate") << StoredRouter::self_signed_certificate;
+}
+
+// The compiled-in address leads nowhere; the one stored with the login is
+// asked, and a failure names it, in the box and in the log.
+void TestStartup::stored_address_is_used_at_start()
+{
+    QFETCH(StoredRouter, stored);
+    Simulator sim(Options{}, minimal_scenario);
+    sim.start();
+    Simulator gone(Options{}, minimal_scenario);
+    gone.start();
+    const QString nowhere = QString::fromStdString(gone.base_url());
+    gone.stop();
+    SelfSignedServer tls_router;
+    QVERIFY(tls_router.valid());
+    const QString address = stored == StoredRouter::simulator
+                                ? QString::fromStdString(sim.base_url())
+                            : stored == StoredRouter::nobody_listening ? nowhere
+                                                                       : tls_router.base_url();
+
+    use_test_router(m_state, nowhere.toStdString(), m_out, m_err);
+    database_exist(m_state);
+    const Options account;
+    database_loginsave(
+        m_state,
+        {QString::fromStdString(account.user), QString::fromStdString(account.password), address});
+    if (stored != StoredRouter::simulator)
+        m_boxes.answer_next(QMessageBox::Ok);
+    run_startup(m_state);
+
+    QCOMPARE(m_state.router.base_url, address);
+    QCOMPARE(tls_router.requests(), 0);
+    switch (stored) {
+    case StoredRouter::simulator:
+        QVERIFY(m_state.router.sid != no_session_id);
+        QVERIFY(m_boxes.seen().isEmpty());
+        return;
+    case StoredRouter::nobody_listening:
+        QCOMPARE(m_boxes.seen().value(0).text, router_unreachable_text(address));
+        break;
+    case StoredRouter::self_signed_certificate:
+        QCOMPARE(m_boxes.seen().value(0).text, certificate_unchecked_text(address));
+        QVERIFY(m_boxes.seen().value(0).text.contains(QStringLiteral("http://")));
+        break;
+    }
+    QCOMPARE(m_state.router.sid, no_session_id);
+    QVERIFY2(text_of(m_err).contains(QStringLiteral("router login failed at ") + address),
+             qPrintable(text_of(m_err)));
+    QVERIFY(request_targets(sim).isEmpty());
 }
 
 void TestStartup::unreadable_database_skips_login_data()
@@ -683,7 +759,7 @@ void TestStartup::damaged_database_is_kept_and_login_skipped()
         file.write("Benutzer=anna\nPasswort=alt\n");
     } else {
         database_exist(m_state);
-        database_loginsave(m_state, QStringLiteral("anna"), known_password);
+        database_loginsave(m_state, {QStringLiteral("anna"), known_password});
         // Everything after the file header, the schema included, is garbage.
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.seek(100));
@@ -754,7 +830,7 @@ void TestStartup::unreadable_password_skips_login()
 {
     QFETCH(QString, damage);
     database_exist(m_state);
-    database_loginsave(m_state, QStringLiteral("Username"), known_password);
+    database_loginsave(m_state, {QStringLiteral("Username"), known_password});
 #ifndef Q_OS_WIN
     const QString key = password_key_path();
     if (damage == u"missing key")
@@ -810,7 +886,7 @@ void TestStartup::password_never_written()
             m_boxes.answer_next(QMessageBox::Ok);
         use_test_router(m_state, sim->base_url(), m_out, m_err);
         database_exist(m_state);
-        database_loginsave(m_state, QStringLiteral("Username"), known_password);
+        database_loginsave(m_state, {QStringLiteral("Username"), known_password});
         run_startup(m_state);
         QCOMPARE(m_state.router.password, known_password);
     }

@@ -25,8 +25,8 @@ private:
     QString m_previous;
 };
 
-// Points the state at a router and captures both output streams; time limits
-// are short so that tests of a silent router end quickly.
+// Points the state at a router, as its compiled-in address, and captures both output streams; time
+// limits are short so that tests of a silent router end quickly.
 void use_test_router(AppState& state,
                      const std::string& base_url,
                      std::ostringstream& out,

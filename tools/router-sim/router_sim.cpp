@@ -40,6 +40,20 @@ struct FaultRule
     int remaining; // -1 = until cleared
 };
 
+// httplib's default sets SO_REUSEPORT on POSIX, with which a second server
+// binds a taken port and shares its connections silently. SO_REUSEADDR alone
+// still allows a new run at once after an old one ended. Windows keeps
+// httplib's exclusive default.
+void exclusive_socket_options(socket_t socket)
+{
+#ifdef _WIN32
+    httplib::default_socket_options(socket);
+#else
+    const int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+#endif
+}
+
 std::string read_text_file(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -212,12 +226,13 @@ int Simulator::Impl::start(int port)
     m_server->set_keep_alive_max_count(1);
     m_server->Get(
         ".*", [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); });
+    m_server->set_socket_options(exclusive_socket_options);
     m_port = port == 0 ? m_server->bind_to_any_port("127.0.0.1")
                        : (m_server->bind_to_port("127.0.0.1", port) ? port : -1);
     if (m_port < 0) {
         m_server.reset();
-        throw std::runtime_error("router simulator cannot listen on 127.0.0.1:" +
-                                 std::to_string(port));
+        throw std::runtime_error("router simulator cannot listen: 127.0.0.1:" +
+                                 std::to_string(port) + " is taken or not allowed");
     }
     m_listen_ended = false;
     m_thread = std::thread([this] {
