@@ -1,5 +1,6 @@
 #include "app/app_state.h"
 #include "app/diagnostics.h"
+#include "app/startup.h"
 #include "settings/password_protection.h"
 #include "support/test_env.h"
 
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -36,6 +38,7 @@ class TestLog : public QObject
 private slots:
     void error_lines_are_logged_with_time_and_masked();
     void log_is_for_its_owner_only();
+    void log_lives_in_the_user_data_folder();
     void log_rotates_before_passing_the_limit();
     void full_log_moves_aside_at_one_mebibyte();
     void unwritable_log_is_reported_on_the_error_stream();
@@ -89,6 +92,25 @@ void TestLog::log_is_for_its_owner_only()
     QCOMPARE(QFile::permissions(log) & others, QFileDevice::Permissions());
     QVERIFY(QFile::permissions(log) & QFileDevice::WriteOwner);
 #endif
+}
+
+void TestLog::log_lives_in_the_user_data_folder()
+{
+    // Where the program itself writes it: its own names, no test mode.
+    set_application_identity();
+    const bool test_mode = QStandardPaths::isTestModeEnabled();
+    QStandardPaths::setTestModeEnabled(false);
+    const QString log = log_file_path();
+    QStandardPaths::setTestModeEnabled(test_mode);
+
+#ifdef Q_OS_WIN
+    const QString data_home = qEnvironmentVariable("APPDATA");
+#else
+    const QString data_home = qEnvironmentVariable("XDG_DATA_HOME");
+#endif
+    QVERIFY(!data_home.isEmpty());
+    QCOMPARE(log,
+             QDir::fromNativeSeparators(data_home) + QStringLiteral("/Kivaro/Kivaro/kivaro.log"));
 }
 
 void TestLog::log_rotates_before_passing_the_limit()
