@@ -146,6 +146,7 @@ QList<QStringList> expected_columns()
 
 const QStringList table_names{"tabel1", "tabel2", "tabel3"};
 
+#ifndef Q_OS_WIN
 // The key and whatever was moved aside beside it; the log shares the folder.
 QStringList key_entries(const QString& key_path)
 {
@@ -154,6 +155,7 @@ QStringList key_entries(const QString& key_path)
         .entryList({key.fileName() + u'*'},
                    QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
 }
+#endif
 
 } // namespace
 
@@ -502,6 +504,9 @@ void TestSettings::unreadable_password()
             break;
 #else
         case Damage::OtherKey:
+            if (running_under_wine())
+                QSKIP("Wine's DPAPI has no master key per account: it opens a value that names "
+                      "another account's key");
             // Such a value names a master key this account does not have.
             sealed.replace(
                 dpapi_master_key_offset, dpapi_guid_size, QByteArray(dpapi_guid_size, 'g'));

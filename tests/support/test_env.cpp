@@ -9,6 +9,16 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
 namespace {
 
 // Every test program gets a home and data folders of its own, set before
@@ -82,6 +92,17 @@ int line_count(const std::ostringstream& stream)
 {
     const std::string text = stream.str();
     return int(std::count(text.begin(), text.end(), '\n'));
+}
+
+bool running_under_wine()
+{
+#ifdef Q_OS_WIN
+    // Wine's ntdll has an export of its own that Windows' lacks.
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
 }
 
 QString fixture_path(const QString& relative)

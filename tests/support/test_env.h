@@ -50,6 +50,10 @@ QStringList request_targets(const routersim::Simulator& sim);
 QString text_of(const std::ostringstream& stream);
 int line_count(const std::ostringstream& stream);
 
+// Wine is not a faithful Windows; tests of what only Windows itself does
+// skip there, naming what Wine lacks.
+bool running_under_wine();
+
 QString fixture_path(const QString& relative);
 QByteArray read_fixture(const QString& relative);
 QString scenario_path(const QString& name);
