@@ -39,6 +39,7 @@ install(CODE "
     set(kivaro_dll_folders \"${kivaro_dll_folders}\")
     set(kivaro_plugin_files \"${kivaro_plugin_files}\")
     set(kivaro_bin \"${CMAKE_INSTALL_BINDIR}\")
+    set(kivaro_strip \"${CMAKE_STRIP}\")
 ")
 install(CODE [[
     file(GET_RUNTIME_DEPENDENCIES
@@ -50,6 +51,14 @@ install(CODE [[
         UNRESOLVED_DEPENDENCIES_VAR kivaro_system_dlls)
     message(STATUS "Windows' own DLLs, not deployed: ${kivaro_system_dlls}")
     file(INSTALL ${kivaro_dlls} DESTINATION "${CMAKE_INSTALL_PREFIX}/${kivaro_bin}")
+    # Stripped as the packages strip kivaro.exe: the DLLs come with symbols.
+    if(CMAKE_INSTALL_DO_STRIP)
+        file(GLOB_RECURSE kivaro_deployed "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${kivaro_bin}/*.dll")
+        foreach(dll IN LISTS kivaro_deployed)
+            execute_process(COMMAND "${kivaro_strip}" --strip-unneeded "${dll}"
+                COMMAND_ERROR_IS_FATAL ANY)
+        endforeach()
+    endif()
 ]])
 
 # The licences of the SDK's libraries and of the compiler's runtime.
