@@ -3,11 +3,17 @@
 Config default_config()
 {
     Config config;
-    config.router_base_url = QStringLiteral(KIVARO_ROUTER_BASE_URL);
     config.update_feed_url = QStringLiteral(KIVARO_UPDATE_FEED_URL);
     config.download_page_url = QStringLiteral(KIVARO_DOWNLOAD_PAGE_URL);
     config.homepage_url = QStringLiteral(KIVARO_HOMEPAGE_URL);
     config.shop_url = QStringLiteral(KIVARO_SHOP_URL);
     config.password_placeholder = QStringLiteral(KIVARO_PASSWORD_PLACEHOLDER);
     return config;
+}
+
+RouterSession default_router_session()
+{
+    RouterSession session;
+    session.base_url = QStringLiteral(KIVARO_ROUTER_BASE_URL);
+    return session;
 }

@@ -2,18 +2,17 @@
 
 #include "app/app_state.h"
 #include "app/guard.h"
+#include "app/work_area.h"
 #include "devices/colored_menu.h"
 #include "devices/product_table.h"
 #include "maker/maker_links.h"
 #include "settings/login_form.h"
 
 #include <QApplication>
-#include <QGridLayout>
-#include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QShortcut>
 
 namespace {
 
@@ -43,16 +42,6 @@ QAction* add_entry(QMenu* menu, const QString& text, const char* object_name)
 
 } // namespace
 
-QWidget* client_area(const AppState& state)
-{
-    return state.app->centralWidget();
-}
-
-QGridLayout* work_area(const AppState& state)
-{
-    return static_cast<QGridLayout*>(client_area(state)->layout());
-}
-
 void create_main_window(AppState& state)
 {
     state.app = new QMainWindow;
@@ -60,15 +49,7 @@ void create_main_window(AppState& state)
     state.app->setWindowTitle(QStringLiteral("Kivaro"));
     state.app->setAttribute(Qt::WA_DeleteOnClose, false);
 
-    auto* client = new QWidget(state.app);
-    client->setObjectName(QStringLiteral("client_area"));
-    client->setFixedSize(window_width, window_height);
-    auto* grid = new QGridLayout(client);
-    grid->setObjectName(QStringLiteral("work_area"));
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
-    grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    state.app->setCentralWidget(client);
+    state.app->setCentralWidget(create_client_area(state.work, state.app));
     // The window follows the fixed client area plus the menu bar: never resizable.
     state.app->layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -110,7 +91,7 @@ void create_menubar(AppState& state)
         submenu->setSeparatorsCollapsible(false);
         state.devicemenu->addMenu(submenu);
         state.devicemenu->addSeparator();
-        state.*row.menu = submenu;
+        state.product_menus.push_back(submenu);
     }
 }
 
@@ -122,84 +103,14 @@ void create_templatemenu(AppState& state)
     state.menubar->addMenu(state.templatemenu);
 }
 
-void create_status_line(AppState& state)
-{
-    auto* label = new QLabel(client_area(state));
-    label->setObjectName(QStringLiteral("status_info_label"));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(false);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label->setFixedHeight(2 * label->fontMetrics().lineSpacing());
-    label->move(5, 80);
-    label->resize(0, label->height());
-    state.status_info_label = label;
-}
-
 void create_support_button(AppState& state)
 {
-    auto* button =
-        new QPushButton(QStringLiteral("Unterstützen durch Amazoneinkauf"), client_area(state));
+    auto* button = new QPushButton(QStringLiteral("Unterstützen durch Amazoneinkauf"),
+                                   client_area(state.work));
     button->setObjectName(QStringLiteral("amazon_button"));
     button->setStyleSheet(QString::fromLatin1(support_button_style));
     button->setFixedWidth(width_in_chars(button, 35));
     place_centre(button, 0.5, 0.85);
     connect_operation(button, state, QStringLiteral("support"), [&state] { amazon(state); });
     state.amazon_button = button;
-}
-
-void cleanscreen(AppState& state)
-{
-    QGridLayout* grid = work_area(state);
-    QList<QWidget*> shown;
-    for (int i = 0; i < grid->count(); ++i) {
-        if (QWidget* widget = grid->itemAt(i)->widget())
-            shown.append(widget);
-    }
-    for (QWidget* widget : shown) {
-        grid->removeWidget(widget);
-        widget->hide();
-        widget->deleteLater();
-        // Deferred: the button may be the one whose click runs this.
-        if (state.wbutton) {
-            state.wbutton->hide();
-            state.wbutton->deleteLater();
-        }
-    }
-}
-
-void set_status_text(AppState& state, const QString& text)
-{
-    QLabel* label = state.status_info_label;
-    label->setText(text);
-    // The line is as wide as its text; what passes the window's edge is cut.
-    const int available = window_width - label->x();
-    label->resize(qMin(label->sizeHint().width(), available), label->height());
-}
-
-int width_in_chars(const QWidget* widget, int chars)
-{
-    // Like classic toolkits, the width of the digit zero stands for an average character.
-    return chars * widget->fontMetrics().horizontalAdvance(u'0');
-}
-
-void place_centre(QWidget* widget, double relative_x, double relative_y)
-{
-    const QWidget* parent = widget->parentWidget();
-    const QSize size(widget->width(), widget->sizeHint().height());
-    widget->resize(size);
-    const int x = qRound(parent->width() * relative_x - size.width() / 2.0);
-    const int y = qRound(parent->height() * relative_y - size.height() / 2.0);
-    widget->move(x, y);
-}
-
-void press_on_return(QAbstractButton* button, const QList<QWidget*>& fields)
-{
-    QList<QWidget*> targets = fields;
-    targets.append(button);
-    for (QWidget* target : targets) {
-        auto* shortcut = new QShortcut(target);
-        shortcut->setKeys({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
-        shortcut->setContext(Qt::WidgetShortcut);
-        QObject::connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
-    }
 }

@@ -24,6 +24,18 @@ QStringList qt_translation_folders();
 QTranslator* install_german_translations(QApplication& application,
                                          const QStringList& folders = qt_translation_folders());
 
+// Start-up login: sets the session identifier; a refused or failed login
+// leaves sixteen zeros and tells the user in a box. Its first request starts
+// start-up's budget for router requests.
+void get_session_id(AppState& state);
+
+inline const QString login_refused_text = QStringLiteral(
+    "Anmeldung nicht möglich. Bitte Fritz-Box-Login-Daten eingeben bzw. prüfen im Menu Datei-> "
+    "Login");
+inline const QString router_unreachable_text =
+    QStringLiteral("Die Fritz-Box ist nicht erreichbar oder hat nicht wie erwartet geantwortet. "
+                   "Die Gerätemenüs bleiben leer; bitte Verbindung prüfen und Kivaro neu starten.");
+
 // Start-up up to the event loop, in its fixed order. A step that fails is
 // reported and start-up goes on, so the window always comes up.
 void run_startup(AppState& state);
@@ -34,6 +46,17 @@ inline const QString settings_unreadable_text =
     QStringLiteral("Die Einstellungsdatei Kivaro.db konnte nicht gelesen werden. Kivaro meldet "
                    "sich deshalb nicht an der Fritz-Box an; bitte Kivaro neu starten, sobald die "
                    "Datei wieder frei ist.");
+
+// Shown at start-up when "Kivaro.db" was damaged and has been rebuilt; the
+// seed login it now holds is not sent.
+QString settings_damaged_text(const QString& damaged_copy);
+
+// Shown at start-up when the stored password cannot be turned back; the
+// login is skipped then.
+inline const QString password_unreadable_text =
+    QStringLiteral("Das gespeicherte Passwort kann unter diesem Benutzerkonto nicht gelesen "
+                   "werden. Kivaro meldet sich deshalb nicht an der Fritz-Box an; bitte das "
+                   "Passwort unter „Datei“ > „Login“ neu eingeben.");
 
 // run_startup, show the window, run the event loop.
 int run_kivaro(AppState& state);

@@ -35,7 +35,7 @@ int main(int argc, char* argv[])
     install_german_translations(application);
 
     AppState state;
-    state.config.router_base_url = QString::fromLocal8Bit(argv[1]);
+    state.router.base_url = QString::fromLocal8Bit(argv[1]);
     run_startup(state);
     state.app->show();
     QTimer::singleShot(0, &application, [] {

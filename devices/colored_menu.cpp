@@ -1,6 +1,5 @@
 #include "devices/colored_menu.h"
 
-#include "devices/device_menus.h"
 #include "devices/menu_entry_accessible.h"
 
 #include <QAccessible>
@@ -38,18 +37,6 @@ void set_entry_description(QAction* action, const QString& description)
     action->setProperty(entry_description_property, description);
     QAccessibleEvent event(action, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&event);
-}
-
-// "&&" stands for "&"; a single "&" marks the mnemonic and is not shown.
-QString without_mnemonic(const QString& text)
-{
-    QString shown;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'&' && ++i == text.size())
-            break;
-        shown += text[i];
-    }
-    return shown;
 }
 
 } // namespace
@@ -122,41 +109,4 @@ QColor entry_background(const QAction* action)
 void set_entry_highlighted_text(QAction* action, const QColor& colour)
 {
     action->setProperty(entry_highlighted_text_property, colour);
-}
-
-QString entry_description(const QAction* action)
-{
-    return action->property(entry_description_property).toString();
-}
-
-QString menu_label(const QString& text)
-{
-    QString label = text;
-    // A tab would start the shortcut column, a line break a second line.
-    for (QChar& character : label) {
-        if (character.category() == QChar::Other_Control)
-            character = u' ';
-    }
-    return label.replace(u'&', QStringLiteral("&&"));
-}
-
-QAction* add_plain_action(QMenu* menu, const QString& text)
-{
-    QAction* action = menu->addAction(menu_label(text));
-    action->setProperty(entry_label_property, text);
-    return action;
-}
-
-QAction* add_plain_submenu(QMenu* menu, const QString& text, QMenu* submenu)
-{
-    submenu->setTitle(menu_label(text));
-    QAction* action = menu->addMenu(submenu);
-    action->setProperty(entry_label_property, text);
-    return action;
-}
-
-QString plain_label(const QAction* action)
-{
-    const QVariant label = action->property(entry_label_property);
-    return label.isValid() ? label.toString() : without_mnemonic(action->text());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/menu_entry.h"
+
 #include <QColor>
 #include <QMenu>
 
@@ -24,15 +26,15 @@ protected:
 inline constexpr char entry_background_property[] = "kivaro_background";
 inline constexpr char entry_highlighted_text_property[] = "kivaro_highlighted_text";
 
+// The background of a switch's or lamp's entry by its state.
+inline const QColor state_on_colour = QColor(Qt::green);
+inline const QColor state_off_colour = QColor(Qt::red);
+
 // Text on a fixed background does not follow the palette: black stays
 // readable on every colour the program fixes, in light and dark themes.
 inline const QColor fixed_background_text = QColor(Qt::black);
 // Behind highlighted text that is fixed dark; a palette's own highlight may be dark.
 inline const QColor light_highlight = QColor(0xcc, 0xe4, 0xf7);
-// The entry's label as the router named it, before mnemonic escaping.
-inline constexpr char entry_label_property[] = "kivaro_label";
-// What assistive technology reads as the entry's description; a QString.
-inline constexpr char entry_description_property[] = "kivaro_description";
 
 // The entry is painted in this colour, with fixed_background_text on it. A
 // switch's state colour also becomes its description, "eingeschaltet" or
@@ -41,14 +43,3 @@ void set_entry_background(QAction* action, const QColor& colour);
 QColor entry_background(const QAction* action);
 // A dark highlighted text gets light_highlight behind it.
 void set_entry_highlighted_text(QAction* action, const QColor& colour);
-QString entry_description(const QAction* action);
-
-// Text from the router as a menu label: "&" shows as "&", never a mnemonic,
-// and each control character (tab, line break, ...) as a space.
-QString menu_label(const QString& text);
-// Adds an entry labelled with router text, remembering the text as it came.
-QAction* add_plain_action(QMenu* menu, const QString& text);
-QAction* add_plain_submenu(QMenu* menu, const QString& text, QMenu* submenu);
-// The label as the user reads it: router text as it came, or the entry's
-// text without its mnemonic marker.
-QString plain_label(const QAction* action);

@@ -1,20 +1,22 @@
 #pragma once
 
-#include <QString>
-
 struct AppState;
+struct DeviceRecord;
+struct ProductRow;
 
-// Entry operations of the device submenus; each takes the device's name,
-// identifier and product name as bound to its entry.
-void givename(AppState& state, const QString& name, const QString& ain, const QString& produ);
-void read_temperatur_sensor(AppState& state,
-                            const QString& name,
-                            const QString& ain,
-                            const QString& produ);
-void read_battery(AppState& state, const QString& name, const QString& ain, const QString& produ);
-void read_temperatur_heating(AppState& state,
-                             const QString& name,
-                             const QString& ain,
-                             const QString& produ);
-void hunfun_status(AppState& state, const QString& name, const QString& ain, const QString& produ);
-void heating_off(AppState& state, const QString& name, const QString& ain, const QString& produ);
+// Entry operations of the device submenus, bound to their row and device
+// when the entry is built. The readouts are in readouts.cpp, "An/Aus" in
+// switching.cpp.
+void givename(AppState& state, const ProductRow& row, const DeviceRecord& device);
+void read_temperatur_sensor(AppState& state, const ProductRow& row, const DeviceRecord& device);
+void read_battery(AppState& state, const ProductRow& row, const DeviceRecord& device);
+void read_temperatur_heating(AppState& state, const ProductRow& row, const DeviceRecord& device);
+void hunfun_status(AppState& state, const ProductRow& row, const DeviceRecord& device);
+void heating_off(AppState& state, const ProductRow& row, const DeviceRecord& device);
+
+// Opens the value panel for a lamp's brightness or a thermostat's target;
+// nothing for a product without a panel (devices/value_panel.cpp).
+void slider(AppState& state, const ProductRow& row, const DeviceRecord& device);
+// Actions of the panel's "Ausführen"; they read the work area's slider_var.
+void brightness(AppState& state, const ProductRow& row, const DeviceRecord& device);
+void set_temperatur_heating(AppState& state, const ProductRow& row, const DeviceRecord& device);

@@ -1,6 +1,6 @@
 #include "devices/menu_entry_accessible.h"
 
-#include "devices/colored_menu.h"
+#include "devices/menu_entry.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -120,10 +120,13 @@ private:
     QPointer<QAction> m_action;
 };
 
+// By class name: ColoredMenu installs this factory, so this file cannot
+// include its header without the two including each other.
 QMenu* coloured_menu_of(QAction* action)
 {
     for (QObject* object : action->associatedObjects()) {
-        if (auto* menu = qobject_cast<ColoredMenu*>(object))
+        auto* menu = qobject_cast<QMenu*>(object);
+        if (menu && menu->inherits("ColoredMenu"))
             return menu;
     }
     return nullptr;

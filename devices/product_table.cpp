@@ -1,8 +1,9 @@
 #include "devices/product_table.h"
 
-#include "app/app_state.h"
 #include "devices/device_operations.h"
-#include "devices/value_panel.h"
+#include "router/readings.h"
+
+#include <stdexcept>
 
 namespace {
 
@@ -19,106 +20,56 @@ const std::vector<DeviceMenuEntry> thermostat_entries = {
     {"HeizungAus", heating_off},
 };
 
-// The plugs 200 and 210 differ only in their names.
-ProductRow switch_row(const QString& label,
-                      const char* object_name,
-                      ColoredMenu* AppState::*menu,
-                      const QString& new_name)
+// The submenu is labelled with the product's first name.
+ProductRow row(const char* object_name,
+               std::vector<DeviceMenuEntry> entries,
+               Separator separator,
+               std::optional<PanelSettings> panel = std::nullopt)
 {
-    return {.label = label,
+    return {.product = nullptr,
+            .label = QString(),
             .object_name = object_name,
-            .menu = menu,
-            .products = {label, new_name},
-            .hidden_by_bitmask = false,
-            .coloured_by_state = true,
-            .list_state_element = "switch",
-            .entries = switch_entries,
-            .separator = Separator::end_of_device_menu,
-            .toggle = ToggleCommand{QStringLiteral("setswitchtoggle"), {}},
-            .panel = std::nullopt};
+            .menu_position = 0,
+            .entries = std::move(entries),
+            .separator = separator,
+            .panel = std::move(panel)};
 }
 
 PanelSettings thermostat_panel()
 {
-    return {{8.0, 28.0, 0.5, QStringLiteral("Temperatur in Celsius")},
-            read_temperatur_heating_slider,
+    return {QStringLiteral("Temperatur in Celsius"),
+            read_target_temperature_start,
             set_temperatur_heating,
             QStringLiteral("set_temperatur_heating")};
 }
 
+// In the order of products().
 std::vector<ProductRow> make_rows()
 {
     std::vector<ProductRow> rows;
-    rows.push_back(switch_row(QStringLiteral("FRITZ!DECT 200"),
-                              "dect200menu",
-                              &AppState::dect200menu,
-                              QStringLiteral("FRITZ!Smart Energy 200")));
-    rows.push_back(switch_row(QStringLiteral("FRITZ!DECT 210"),
-                              "dect210menu",
-                              &AppState::dect210menu,
-                              QStringLiteral("FRITZ!Smart Energy 210")));
+    rows.push_back(row("dect200menu", switch_entries, Separator::end_of_device_menu));
+    rows.push_back(row("dect210menu", switch_entries, Separator::end_of_device_menu));
     rows.push_back(
-        {.label = QStringLiteral("FRITZ!DECT 301"),
-         .object_name = "dect301menu",
-         .menu = &AppState::dect301menu,
-         .products = {QStringLiteral("FRITZ!DECT 301"), QStringLiteral("FRITZ!Smart Thermo 301")},
-         .hidden_by_bitmask = false,
-         .coloured_by_state = false,
-         .list_state_element = "",
-         .entries = thermostat_entries,
-         .separator = Separator::end_of_device_menu,
-         .toggle = std::nullopt,
-         .panel = thermostat_panel()});
+        row("dect301menu", thermostat_entries, Separator::end_of_device_menu, thermostat_panel()));
     rows.push_back(
-        {.label = QStringLiteral("FRITZ!DECT 440"),
-         .object_name = "dect440menu",
-         .menu = &AppState::dect440menu,
-         .products = {QStringLiteral("FRITZ!DECT 440"), QStringLiteral("FRITZ!Smart Control 440")},
-         .hidden_by_bitmask = false,
-         .coloured_by_state = false,
-         .list_state_element = "",
-         .entries = {{"Temperatur-Sensor lesen", read_temperatur_sensor},
-                     {"Batterie lesen", read_battery}},
-         .separator = Separator::end_of_device_menu,
-         .toggle = std::nullopt,
-         .panel = std::nullopt});
-    rows.push_back(
-        {.label = QStringLiteral("FRITZ!DECT 500"),
-         .object_name = "dect500menu",
-         .menu = &AppState::dect500menu,
-         .products = {QStringLiteral("FRITZ!DECT 500"), QStringLiteral("FRITZ!Smart Light 500")},
-         .hidden_by_bitmask = true,
-         .coloured_by_state = true,
-         .list_state_element = "simpleonoff",
-         .entries = {{"An/Aus", givename}, {"Helligkeit", slider}},
-         .separator = Separator::after_cascade_entry,
-         .toggle = ToggleCommand{QStringLiteral("setsimpleonoff"), {QStringLiteral("2")}},
-         .panel = PanelSettings{{0.0, 100.0, 1.0, QStringLiteral("Helligkeit in %")},
-                                read_levelpercentage,
-                                brightness,
-                                QStringLiteral("brightness")}});
-    rows.push_back({.label = QStringLiteral("Comet DECT"),
-                    .object_name = "cometdectmenu",
-                    .menu = &AppState::cometdectmenu,
-                    .products = {QStringLiteral("Comet DECT")},
-                    .hidden_by_bitmask = true,
-                    .coloured_by_state = false,
-                    .list_state_element = "",
-                    .entries = thermostat_entries,
-                    .separator = Separator::none,
-                    .toggle = std::nullopt,
-                    .panel = thermostat_panel()});
-    rows.push_back({.label = QStringLiteral("HAN-FUN"),
-                    .object_name = "hanfunmenu",
-                    .menu = &AppState::hanfunmenu,
-                    .products = {QStringLiteral("HAN-FUN")},
-                    .hidden_by_bitmask = true,
-                    .coloured_by_state = false,
-                    .list_state_element = "",
-                    .entries = {{"Alarm Status lesen", hunfun_status}},
-                    .separator = Separator::none,
-                    .toggle = std::nullopt,
-                    .panel = std::nullopt});
+        row("dect440menu",
+            {{"Temperatur-Sensor lesen", read_temperatur_sensor}, {"Batterie lesen", read_battery}},
+            Separator::end_of_device_menu));
+    rows.push_back(row("dect500menu",
+                       {{"An/Aus", givename}, {"Helligkeit", slider}},
+                       Separator::after_cascade_entry,
+                       PanelSettings{QStringLiteral("Helligkeit in %"),
+                                     read_levelpercentage,
+                                     brightness,
+                                     QStringLiteral("brightness")}));
+    rows.push_back(row("cometdectmenu", thermostat_entries, Separator::none, thermostat_panel()));
+    rows.push_back(row("hanfunmenu", {{"Alarm Status lesen", hunfun_status}}, Separator::none));
+    for (std::size_t position = 0; position < rows.size(); ++position) {
+        const Product& product = products().at(position);
+        rows[position].product = &product;
+        rows[position].label = product.names.front();
+        rows[position].menu_position = position;
+    }
     return rows;
 }
 
@@ -130,12 +81,11 @@ const std::vector<ProductRow>& product_table()
     return rows;
 }
 
-// No name is accepted by two rows, so the order of the test does not matter.
-const ProductRow* find_product(const QString& produ)
+const ProductRow& product_row(const Product& product)
 {
     for (const ProductRow& row : product_table()) {
-        if (row.products.contains(produ))
-            return &row;
+        if (row.product == &product)
+            return row;
     }
-    return nullptr;
+    throw std::logic_error("product without a row");
 }

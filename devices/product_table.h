@@ -1,20 +1,23 @@
 #pragma once
 
-#include "devices/value_slider.h"
+#include "router/products.h"
+#include "router/router_session.h"
 
 #include <QString>
-#include <QStringList>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
 struct AppState;
-class ColoredMenu;
+struct DeviceRecord;
+struct ProductRow;
 
-// Every entry operation takes the device's name, identifier and product name.
-using DeviceOperation = void (*)(AppState&, const QString&, const QString&, const QString&);
+// Every entry operation is bound, when its entry is built, to the product
+// row and the device it serves.
+using DeviceOperation = void (*)(AppState&, const ProductRow&, const DeviceRecord&);
 // Reads the value the panel's slider starts at.
-using StartValue = double (*)(AppState&, const QString&, const QString&, const QString&);
+using StartValue = double (*)(RouterSession&, const RouterIo&, const QString& ain);
 
 struct DeviceMenuEntry
 {
@@ -29,44 +32,32 @@ enum class Separator
     after_cascade_entry,
 };
 
-// What "An/Aus" sends: the command, then the identifier, then these values.
-struct ToggleCommand
-{
-    QString command;
-    QStringList values_after_ain;
-};
-
-// What the value panel looks like and does for a product.
+// What the value panel looks like and does for a product; its range is the
+// product's slider_range.
 struct PanelSettings
 {
-    ValueSliderSettings slider;
+    QString slider_label;
     StartValue start_value;
     DeviceOperation action;
     QString action_name;
 };
 
-// One product submenu and everything the program knows about its products.
+// One product submenu: the product the protocol knows and how the window
+// shows its devices.
 struct ProductRow
 {
+    const Product* product;
     QString label;
     const char* object_name;
-    ColoredMenu* AppState::*menu;
-    // Compared exactly; each device reports the name of its own firmware,
-    // so one router can list the old and the new name side by side.
-    QStringList products;
-    bool hidden_by_bitmask;
-    bool coloured_by_state;
-    // The element of a device-list entry whose <state> holds the switching
-    // state; empty for products that have none.
-    const char* list_state_element;
+    // Where the submenu stands in AppState::product_menus.
+    std::size_t menu_position;
     std::vector<DeviceMenuEntry> entries;
     Separator separator;
-    std::optional<ToggleCommand> toggle;
     std::optional<PanelSettings> panel;
 };
 
-// In the order of the submenus under "Gerät".
+// In the order of the submenus under "Gerät", which is that of products().
 const std::vector<ProductRow>& product_table();
 
-// The row that accepts this product name; nothing for an unknown product.
-const ProductRow* find_product(const QString& produ);
+// The row of a product of products().
+const ProductRow& product_row(const Product& product);

@@ -4,7 +4,8 @@
 
 struct AppState;
 
-// Fills "Vorlage" from the router's template list.
+// Fills "Vorlage" from the router's template list; skipped once start-up
+// has spent its time for router requests, which has been reported then.
 void templatelist(AppState& state);
 
 // Applies one template on the router.

@@ -1,4 +1,3 @@
-#include "devices/device_menus.h"
 #include "fuzz/fuzz_support.h"
 #include "router/http_client.h"
 #include "router/router_commands.h"
@@ -31,7 +30,7 @@ HttpReply reply_of(const QByteArray& input)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = reply_text(reply_of(input_bytes(data, size)));
-    parse_or_reject([&] { state_colour(first_element_text(text, QStringLiteral("state"))); });
+    parse_or_reject([&] { first_element_text(text, QStringLiteral("state")); });
     parse_or_reject([&] {
         const std::optional<QString> level =
             first_element_text(text, QStringLiteral("levelpercentage"));

@@ -1,5 +1,5 @@
-#include "devices/device_menus.h"
 #include "fuzz/fuzz_support.h"
+#include "router/device_list.h"
 #include "router/xml_reply.h"
 
 // The device list read as the device menus read it, up to the menus.

@@ -1,5 +1,5 @@
-#include "devices/number_text.h"
 #include "fuzz/fuzz_support.h"
+#include "router/number_text.h"
 
 #include <cmath>
 #include <cstring>

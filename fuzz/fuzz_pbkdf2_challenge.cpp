@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr int most_iterations = 10'000'000;
+constexpr int most_iterations = 1'000'000;
 
 bool is_hex_of(const QString& text, const QByteArray& bytes)
 {
@@ -13,9 +13,9 @@ bool is_hex_of(const QString& text, const QByteArray& bytes)
 // What parse_pbkdf2_challenge promises about a challenge it accepts.
 void check_accepted(const QString& challenge, const Pbkdf2Challenge& parsed)
 {
-    if (parsed.iterations1 < 1 || parsed.iterations1 > most_iterations || parsed.iterations2 < 1 ||
-        parsed.iterations2 > most_iterations)
-        broken_promise("iteration count outside 1..10^7", challenge);
+    if (parsed.iterations1 < 1 || parsed.iterations2 < 1 ||
+        parsed.iterations1 + parsed.iterations2 > most_iterations)
+        broken_promise("iteration counts below 1 or above 10^6 together", challenge);
     if (!is_hex_of(parsed.salt2_text, parsed.salt2) || parsed.salt1.isEmpty())
         broken_promise("salt that is not the hex of its bytes", challenge);
     if (!challenge.endsWith(u'$' + parsed.salt2_text))
@@ -25,7 +25,7 @@ void check_accepted(const QString& challenge, const Pbkdf2Challenge& parsed)
 } // namespace
 
 // The PBKDF2 challenge as the router's login page may send it. Only the
-// parsing is fuzzed: the digest itself would spend up to 10^7 rounds a run.
+// parsing is fuzzed here; fuzz_login_reply builds the response.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString challenge = QString::fromUtf8(input_bytes(data, size));

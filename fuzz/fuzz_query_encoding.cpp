@@ -93,9 +93,11 @@ void check_login_query(const QString& username, const QString& response)
 {
     const QByteArray query = login_query(username, response);
     const QList<QByteArray> pairs = query.split('&');
-    if (pairs.size() != 2 || !is_form_encoded_pair(pairs[0], "username", username) ||
-        !is_form_encoded_pair(pairs[1], "response", response))
-        broken_promise("login query does not decode to its two values", QString::fromLatin1(query));
+    if (pairs.size() != 3 || pairs[0] != "version=2" ||
+        !is_form_encoded_pair(pairs[1], "username", username) ||
+        !is_form_encoded_pair(pairs[2], "response", response))
+        broken_promise("login query does not decode to version 2 and its two values",
+                       QString::fromLatin1(query));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "fuzz/fuzz_support.h"
-#include "maker/maker_links.h"
+#include "maker/update_feed.h"
 
 #include <cmath>
 

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
-
-#include <functional>
 
 struct AppState;
 
@@ -16,13 +13,3 @@ void info_version(AppState& state);
 void info_homepage(AppState& state);
 // The support button: offers to open the shop page that supports the maker.
 void amazon(AppState& state);
-
-// A version text of the feed as a number: decimal digits with an optional
-// fraction, white space around allowed. Throws ReplyError for anything else.
-double version_number(const QString& text);
-
-// The version the feed offers: from the first `version` of each `windows`
-// directly below the root, the last one. Each text read is handed to
-// `on_version_text` before it is checked. Throws ReplyError.
-double offered_version(const QByteArray& feed,
-                       const std::function<void(const QString&)>& on_version_text = {});

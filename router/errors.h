@@ -16,6 +16,13 @@ struct NetworkError : KivaroError
     using KivaroError::KivaroError;
 };
 
+// A point in time that several requests share has passed (start-up's time
+// for router requests): the request was cut off or never sent.
+struct DeadlinePassed : NetworkError
+{
+    using NetworkError::NetworkError;
+};
+
 // A reply that is not the expected XML, number or element.
 struct ReplyError : KivaroError
 {

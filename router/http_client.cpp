@@ -23,6 +23,7 @@ enum class Limit
     too_large,
     inactivity,
     total,
+    deadline,
 };
 
 struct Transfer
@@ -31,6 +32,7 @@ struct Transfer
     qsizetype max_bytes = 0;
     Clock::duration inactivity{};
     Clock::duration total{};
+    std::optional<Clock::time_point> deadline;
     Clock::time_point started = Clock::now();
     Clock::time_point last_arrival = started;
     Limit passed = Limit::none;
@@ -62,7 +64,9 @@ int check_limits(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     auto* transfer = static_cast<Transfer*>(user);
     const Clock::time_point now = Clock::now();
-    if (now - transfer->started > transfer->total)
+    if (transfer->deadline && now >= *transfer->deadline)
+        transfer->passed = Limit::deadline;
+    else if (now - transfer->started > transfer->total)
         transfer->passed = Limit::total;
     else if (now - transfer->last_arrival > transfer->inactivity)
         transfer->passed = Limit::inactivity;
@@ -114,6 +118,8 @@ std::string passed_limit_text(const Transfer& transfer, const HttpOptions& optio
         return "no data for " + std::to_string(options.inactivity_timeout_seconds) + " s";
     case Limit::total:
         return "took longer than " + std::to_string(options.total_timeout_seconds) + " s";
+    case Limit::deadline:
+        return "the time shared with other requests has passed";
     case Limit::none:
         break;
     }
@@ -124,6 +130,8 @@ std::string passed_limit_text(const Transfer& transfer, const HttpOptions& optio
 
 HttpReply http_get(const QString& url, const HttpOptions& options)
 {
+    if (options.deadline && Clock::now() >= *options.deadline)
+        throw DeadlinePassed("request not sent: the time shared with other requests has passed");
     init_curl_once();
     CurlHandle curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl)
@@ -133,10 +141,13 @@ HttpReply http_get(const QString& url, const HttpOptions& options)
     transfer.max_bytes = options.max_body_bytes;
     transfer.inactivity = std::chrono::seconds(options.inactivity_timeout_seconds);
     transfer.total = std::chrono::seconds(options.total_timeout_seconds);
+    transfer.deadline = options.deadline;
     const QByteArray url_bytes = url.toUtf8();
     apply_options(curl.get(), url_bytes, options, transfer);
 
     const CURLcode result = curl_easy_perform(curl.get());
+    if (transfer.passed == Limit::deadline)
+        throw DeadlinePassed("request failed: " + passed_limit_text(transfer, options));
     if (transfer.passed != Limit::none)
         throw NetworkError("request failed: " + passed_limit_text(transfer, options));
     if (result != CURLE_OK)

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
+#include <optional>
+
 struct HttpReply
 {
     QByteArray body;
@@ -19,6 +22,9 @@ struct HttpOptions
     // ... and once it has taken this long in all, so that no reply, however
     // steadily it trickles, holds the window longer.
     int total_timeout_seconds = 120;
+    // ... and at this point in time at the latest, whatever the limits above
+    // leave: several requests share it.
+    std::optional<std::chrono::steady_clock::time_point> deadline;
     // Router requests never go through a proxy: the URL carries the session id.
     bool use_proxy = false;
     bool verify_tls = true;
@@ -29,7 +35,8 @@ struct HttpOptions
 // One blocking GET of exactly this URL (no re-encoding), on a fresh
 // connection, without cookies and without a re-send. Throws NetworkError,
 // also when a limit above has passed ("no data for 20 s", "took longer
-// than 120 s").
+// than 120 s"); DeadlinePassed when the deadline passes before or during
+// the request, which is then not sent or cut off.
 HttpReply http_get(const QString& url, const HttpOptions& options);
 
 // Decodes a reply body by the charset its Content-Type names (UTF-8 otherwise).

@@ -1,8 +1,5 @@
 #include "router/router_commands.h"
 
-#include "app/app_state.h"
-#include "app/diagnostics.h"
-#include "app/wait_cursor.h"
 #include "router/errors.h"
 #include "router/router_http.h"
 #include "router/session_login.h"
@@ -36,21 +33,22 @@ const std::map<QString, QStringList>& command_parameters()
 constexpr int status_forbidden = 403;
 
 // A 403 that a new login does not cure refuses the user's rights, not the
-// session; a new login for every command would only cost time.
-bool renewals_paused(const AppState& state)
+// session; a new login for every command would only cost time. A refused
+// new login counts at the router as a failed one, and enough of them block
+// every login there, the user's browser included.
+bool renewals_paused(const RouterSession& session)
 {
-    const qint64 pause_ms = qint64(state.config.renewal_pause_seconds) * 1000;
-    return state.renewal_refused.isValid() && !state.renewal_refused.hasExpired(pause_ms);
+    const qint64 pause_ms = qint64(session.renewal_pause_seconds) * 1000;
+    return session.renewal_refused.isValid() && !session.renewal_refused.hasExpired(pause_ms);
 }
 
-void pause_renewals(AppState& state, const QString& command)
+void pause_renewals(RouterSession& session, const RouterIo& io, const QString& why)
 {
-    state.renewal_refused.start();
-    write_err(state,
-              QStringLiteral("router refuses %1 also after a new login (status 403); no new login "
-                             "for %2 s")
-                  .arg(command)
-                  .arg(state.config.renewal_pause_seconds));
+    session.renewal_refused.start();
+    router_err(io,
+               QStringLiteral("router %1; no new login for %2 s")
+                   .arg(why)
+                   .arg(session.renewal_pause_seconds));
 }
 
 } // namespace
@@ -84,24 +82,34 @@ QString command_url(const QString& base_url,
     return QString::fromUtf8(url);
 }
 
-HttpReply send_switchcmd(AppState& state, const QString& command, const QStringList& values)
+HttpReply send_switchcmd(RouterSession& session,
+                         const RouterIo& io,
+                         const QString& command,
+                         const QStringList& values)
 {
-    const HttpOptions options = router_http_options(state.config);
-    HttpReply reply = http_get_waiting(
-        command_url(state.config.router_base_url, command, values, state.sid), options);
-    if (reply.status != status_forbidden || renewals_paused(state))
+    HttpReply reply =
+        router_get(session, io, command_url(session.base_url, command, values, session.sid));
+    if (reply.status != status_forbidden || renewals_paused(session))
         return reply;
 
     // Routers end idle sessions; one new login, then the same command once more.
-    const QString renewed = request_session_id(state);
-    if (renewed == no_session_id)
+    const QString renewed = request_session_id(session, io);
+    if (renewed == no_session_id) {
+        pause_renewals(
+            session,
+            io,
+            QStringLiteral("answered %1 with status 403 and refused a new login").arg(command));
         throw CommandRefused("router answered " + command.toStdString() +
                              " with status 403 and refused a new login");
-    state.sid = renewed;
-    HttpReply resent = http_get_waiting(
-        command_url(state.config.router_base_url, command, values, state.sid), options);
+    }
+    session.sid = renewed;
+    HttpReply resent =
+        router_get(session, io, command_url(session.base_url, command, values, session.sid));
     if (resent.status == status_forbidden)
-        pause_renewals(state, command);
+        pause_renewals(
+            session,
+            io,
+            QStringLiteral("refuses %1 also after a new login (status 403)").arg(command));
     return resent;
 }
 
@@ -112,24 +120,39 @@ void require_success(const HttpReply& reply, const QString& command)
                              std::to_string(reply.status));
 }
 
-void write_reply_diagnostics(AppState& state,
+void require_list_reply(const HttpReply& reply, const QString& command)
+{
+    if (reply.status < 200 || reply.status > 299)
+        throw ReplyError("router answered " + command.toStdString() + " with status " +
+                         std::to_string(reply.status) + " instead of the list");
+}
+
+pugi::xml_document read_list(RouterSession& session, const RouterIo& io, const QString& command)
+{
+    const HttpReply reply = send_switchcmd(session, io, command);
+    require_list_reply(reply, command);
+    return parse_xml_bytes(reply.body);
+}
+
+void write_reply_diagnostics(const RouterIo& io,
                              const HttpReply& reply,
                              const QString& name,
                              const QString& ain)
 {
-    write_out(state, reply_text(reply).trimmed());
-    write_out(state, QString::number(reply.status));
-    write_out(state, name + u' ' + ain);
+    router_out(io, reply_text(reply).trimmed());
+    router_out(io, QString::number(reply.status));
+    router_out(io, name + u' ' + ain);
 }
 
-void send_change_command(AppState& state,
+void send_change_command(RouterSession& session,
+                         const RouterIo& io,
                          const QString& command,
                          const QStringList& values,
                          const QString& name,
                          const QString& ain)
 {
-    const HttpReply reply = send_switchcmd(state, command, values);
-    write_reply_diagnostics(state, reply, name, ain);
+    const HttpReply reply = send_switchcmd(session, io, command, values);
+    write_reply_diagnostics(io, reply, name, ain);
     require_success(reply, command);
 }
 
@@ -143,8 +166,11 @@ std::optional<QString> first_element_text(const QString& xml, const QString& nam
     return element_text(element);
 }
 
-std::optional<QString> read_deviceinfos(AppState& state, const QString& ain, const QString& positi)
+std::optional<QString> read_deviceinfos(RouterSession& session,
+                                        const RouterIo& io,
+                                        const QString& ain,
+                                        const QString& positi)
 {
-    const HttpReply reply = send_switchcmd(state, QStringLiteral("getdeviceinfos"), {ain});
+    const HttpReply reply = send_switchcmd(session, io, QStringLiteral("getdeviceinfos"), {ain});
     return first_element_text(reply_text(reply), positi);
 }

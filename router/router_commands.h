@@ -1,13 +1,13 @@
 #pragma once
 
 #include "router/http_client.h"
+#include "router/router_session.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <optional>
-
-struct AppState;
+#include <pugixml.hpp>
 
 // A query value as it goes into the command URL: every character that a
 // query does not allow becomes %XX of its UTF-8 bytes (upper-case hex), and
@@ -25,24 +25,38 @@ QString command_url(const QString& base_url,
 
 // Sends one command with this run's session. When the router answers 403
 // (session expired), logs in once more and sends the command once more; the
-// second reply is returned whatever it is. When that is a 403 again, 403s
-// get no new login for config.renewal_pause_seconds. The status is returned
+// second reply is returned whatever it is. When that is a 403 again, or the
+// router refuses the new login, 403s get no new login for
+// session.renewal_pause_seconds (one diagnostic). The status is returned
 // for the caller, not examined. Throws NetworkError; CommandRefused when the
 // router refuses the new login, ReplyError when its login reply is not XML.
-HttpReply send_switchcmd(AppState& state, const QString& command, const QStringList& values = {});
+HttpReply send_switchcmd(RouterSession& session,
+                         const RouterIo& io,
+                         const QString& command,
+                         const QStringList& values = {});
 
 // Ends an operation whose router answer is an error status.
 void require_success(const HttpReply& reply, const QString& command);
 
+// Ends the reading of a list whose reply has an error status, before its
+// body is parsed: such a body is the router's error page, not a list.
+void require_list_reply(const HttpReply& reply, const QString& command);
+
+// Sends a list command (getdevicelistinfos, gettemplatelistinfos) and parses
+// its reply. Throws ReplyError for an error status, before the body is read,
+// and for a body that is not XML.
+pugi::xml_document read_list(RouterSession& session, const RouterIo& io, const QString& command);
+
 // The reply's text, its status, and the device or template, a line each.
-void write_reply_diagnostics(AppState& state,
+void write_reply_diagnostics(const RouterIo& io,
                              const HttpReply& reply,
                              const QString& name,
                              const QString& ain);
 
 // Sends a command that changes something on the router and logs the reply;
 // a refused command ends the operation before it reports success.
-void send_change_command(AppState& state,
+void send_change_command(RouterSession& session,
+                         const RouterIo& io,
                          const QString& command,
                          const QStringList& values,
                          const QString& name,
@@ -52,5 +66,8 @@ void send_change_command(AppState& state,
 // (document order, root included), up to its first child; nothing when there
 // is no such element or it has no text. Throws ReplyError for a reply that is
 // not XML.
-std::optional<QString> read_deviceinfos(AppState& state, const QString& ain, const QString& positi);
+std::optional<QString> read_deviceinfos(RouterSession& session,
+                                        const RouterIo& io,
+                                        const QString& ain,
+                                        const QString& positi);
 std::optional<QString> first_element_text(const QString& xml, const QString& name);

@@ -1,9 +1,5 @@
 #include "router/session_login.h"
 
-#include "app/app_state.h"
-#include "app/diagnostics.h"
-#include "app/message_boxes.h"
-#include "app/wait_cursor.h"
 #include "router/errors.h"
 #include "router/router_http.h"
 #include "router/xml_reply.h"
@@ -20,27 +16,14 @@
 
 namespace {
 
-// A router that asks for more is broken or hostile: ten million rounds
-// already take seconds on the GUI thread.
-constexpr int most_pbkdf2_iterations = 10'000'000;
+// A router that asks for more is broken or hostile: routers use some ten
+// thousand rounds, and a million already take a second on the GUI thread.
+constexpr int most_pbkdf2_iterations = 1'000'000;
 constexpr int pbkdf2_key_bytes = 32;
 
-QString login_url(const AppState& state)
+QString login_url(const RouterSession& session)
 {
-    return state.config.router_base_url + QStringLiteral("/login_sid.lua");
-}
-
-pugi::xml_node root_child(const pugi::xml_document& doc, const char* name, const char* step)
-{
-    const pugi::xml_node child = doc.document_element().child(name);
-    if (!child)
-        throw ReplyError(std::string("login reply (") + step + ") has no " + name + " element");
-    return child;
-}
-
-QString child_text(const pugi::xml_document& doc, const char* name, const char* step)
-{
-    return element_text(root_child(doc, name, step)).value_or(QString());
+    return session.base_url + QStringLiteral("/login_sid.lua");
 }
 
 [[noreturn]] void malformed_challenge(const std::string& what)
@@ -50,7 +33,7 @@ QString child_text(const pugi::xml_document& doc, const char* name, const char* 
 
 int iteration_count(const QString& text, const char* which)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,8}$"));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,7}$"));
     const int count = digits.match(text).hasMatch() ? text.toInt() : 0;
     if (count < 1 || count > most_pbkdf2_iterations)
         malformed_challenge(std::string(which) + " iteration count is not a number from 1 to " +
@@ -85,13 +68,11 @@ QByteArray pbkdf2_sha256(const QByteArray& secret, const QByteArray& salt, int i
 // Routers that have seen failed logins refuse every response for a while,
 // and one sent meanwhile makes the block longer: wait a short block out,
 // give up on a long one. False when no response may be sent.
-bool wait_out_login_block(AppState& state, const pugi::xml_document& reply)
+bool wait_out_login_block(const RouterSession& session, const RouterIo& io, qint64 seconds)
 {
-    const pugi::xml_node block_time = reply.document_element().child("BlockTime");
-    const qint64 seconds = login_block_seconds(element_text(block_time).value_or(QString()));
-    if (seconds > state.config.longest_login_block_wait_seconds) {
-        write_err(
-            state,
+    if (seconds > session.longest_login_block_wait_seconds) {
+        router_err(
+            io,
             QStringLiteral("router blocks logins for %1 s; no login response sent").arg(seconds));
         return false;
     }
@@ -126,6 +107,9 @@ Pbkdf2Challenge parse_pbkdf2_challenge(const QString& challenge)
     parsed.iterations1 = iteration_count(parts[1], "first");
     parsed.salt1 = salt_bytes(parts[2], "first");
     parsed.iterations2 = iteration_count(parts[3], "second");
+    if (parsed.iterations1 + parsed.iterations2 > most_pbkdf2_iterations)
+        malformed_challenge("its iteration counts add up to more than " +
+                            std::to_string(most_pbkdf2_iterations));
     parsed.salt2 = salt_bytes(parts[4], "second");
     parsed.salt2_text = parts[4];
     return parsed;
@@ -153,6 +137,32 @@ qint64 login_block_seconds(const QString& text)
     return ok && seconds > 0 ? seconds : 0;
 }
 
+bool is_session_id(const QString& text)
+{
+    // Anchored as a whole: "$" alone would let a final line end through.
+    static const QRegularExpression sixteen_hex(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9A-Fa-f]{16}")));
+    return sixteen_hex.match(text).hasMatch();
+}
+
+LoginReply read_login_reply(const QByteArray& body)
+{
+    const pugi::xml_document doc = parse_xml_bytes(body);
+    const pugi::xml_node root = doc.document_element();
+    const pugi::xml_node sid = root.child("SID");
+    if (!sid)
+        throw ReplyError("login reply has no SID element");
+    LoginReply reply;
+    const QString sid_text = element_text(sid).value_or(QString());
+    reply.sid = is_session_id(sid_text) ? sid_text : no_session_id;
+    const pugi::xml_node challenge = root.child("Challenge");
+    if (challenge)
+        reply.challenge = element_text(challenge).value_or(QString());
+    reply.block_seconds =
+        login_block_seconds(element_text(root.child("BlockTime")).value_or(QString()));
+    return reply;
+}
+
 QByteArray form_encode(const QString& value)
 {
     QByteArray encoded = value.toUtf8().toPercentEncoding(" ");
@@ -162,42 +172,24 @@ QByteArray form_encode(const QString& value)
 
 QByteArray login_query(const QString& username, const QString& response)
 {
-    return "username=" + form_encode(username) + "&response=" + form_encode(response);
+    return "version=2&username=" + form_encode(username) + "&response=" + form_encode(response);
 }
 
-QString request_session_id(AppState& state)
+QString request_session_id(RouterSession& session, const RouterIo& io)
 {
-    const HttpOptions options = router_http_options(state.config);
     // Routers that do not know the parameter ignore it and send an MD5 challenge.
-    const QString offer_url = login_url(state) + QStringLiteral("?version=2");
-    const pugi::xml_document first = parse_xml_bytes(http_get_waiting(offer_url, options).body);
-    const QString sid = child_text(first, "SID", "challenge");
-    if (sid != no_session_id)
-        return sid;
+    const QString offer_url = login_url(session) + QStringLiteral("?version=2");
+    const LoginReply first = read_login_reply(router_get(session, io, offer_url).body);
+    if (first.sid != no_session_id)
+        return first.sid;
+    if (!first.challenge)
+        throw ReplyError("login reply has no Challenge element");
 
-    const QString challenge = child_text(first, "Challenge", "challenge");
-    const QString response = login_response(challenge, state.fritz_pw);
-    if (!wait_out_login_block(state, first))
+    const QString response = login_response(*first.challenge, session.password);
+    if (!wait_out_login_block(session, io, first.block_seconds))
         return no_session_id;
     // The router tells the methods apart by the response's form.
     const QString url =
-        login_url(state) + u'?' + QString::fromLatin1(login_query(state.username, response));
-    const pugi::xml_document second = parse_xml_bytes(http_get_waiting(url, options).body);
-    return child_text(second, "SID", "response");
-}
-
-void get_session_id(AppState& state)
-{
-    try {
-        state.sid = request_session_id(state);
-    } catch (const KivaroError& error) {
-        state.sid = no_session_id;
-        write_err(state, QStringLiteral("router login failed: ") + QString::fromUtf8(error.what()));
-        show_info(state, QStringLiteral("Info"), router_unreachable_text);
-        return;
-    }
-    if (state.sid == no_session_id) {
-        write_out(state, QStringLiteral("Error getting SID"));
-        show_info(state, QStringLiteral("Info"), login_refused_text);
-    }
+        login_url(session) + u'?' + QString::fromLatin1(login_query(session.username, response));
+    return read_login_reply(router_get(session, io, url).body).sid;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "router/router_session.h"
+
 #include <QByteArray>
 #include <QString>
 
-struct AppState;
+#include <optional>
 
 // The challenge, "-" and the MD5 over the UTF-16LE bytes of challenge-password.
 QString get_md5_hash(const QString& challenge, const QString& password);
@@ -23,8 +25,8 @@ struct Pbkdf2Challenge
 bool is_pbkdf2_challenge(const QString& challenge);
 
 // Exactly five parts separated by "$": "2", two decimal iteration counts
-// from 1 to 10^7 and two salts of hex digit pairs. Throws ReplyError
-// naming what is wrong.
+// of at least 1 and at most 10^6 together, and two salts of hex digit
+// pairs. Throws ReplyError naming what is wrong.
 Pbkdf2Challenge parse_pbkdf2_challenge(const QString& challenge);
 
 // salt2, "$" and the lower-case hex of
@@ -39,25 +41,32 @@ QString login_response(const QString& challenge, const QString& password);
 // or not a whole number of seconds.
 qint64 login_block_seconds(const QString& text);
 
+// Sixteen hexadecimal digits; anything else the router calls a session
+// identifier is taken as no session.
+bool is_session_id(const QString& text);
+
+// What a reply of the login page says, read from the children of its root.
+struct LoginReply
+{
+    // Sixteen zeros when the SID is not a session identifier.
+    QString sid;
+    // Only the first reply needs one; nothing when there is no Challenge.
+    std::optional<QString> challenge;
+    qint64 block_seconds = 0;
+};
+
+// Throws ReplyError for a reply that is not XML or has no SID.
+LoginReply read_login_reply(const QByteArray& body);
+
 // Form encoding of one value: unreserved ASCII kept, space as "+", the rest
 // as %XX of the UTF-8 bytes.
 QByteArray form_encode(const QString& value);
 
-// "username=...&response=..."
+// "version=2&username=...&response=...": the version as in the first
+// request, which routers that do not know it ignore there too.
 QByteArray login_query(const QString& username, const QString& response);
 
 // The login exchange with the router: one or two requests. Returns the SID the
 // router gave, sixteen zeros when it refused or blocks logins for longer than
 // start-up waits. Throws NetworkError, ReplyError.
-QString request_session_id(AppState& state);
-
-// Start-up login: sets sid; a refused or failed login leaves sixteen zeros
-// and tells the user in a box.
-void get_session_id(AppState& state);
-
-inline const QString login_refused_text = QStringLiteral(
-    "Anmeldung nicht möglich. Bitte Fritz-Box-Login-Daten eingeben bzw. prüfen im Menu Datei-> "
-    "Login");
-inline const QString router_unreachable_text =
-    QStringLiteral("Die Fritz-Box ist nicht erreichbar oder hat nicht wie erwartet geantwortet. "
-                   "Die Gerätemenüs bleiben leer; bitte Verbindung prüfen und Kivaro neu starten.");
+QString request_session_id(RouterSession& session, const RouterIo& io);

@@ -5,7 +5,7 @@ KIVARO_PACKAGES=(
     cmake ninja-build g++ pkg-config ccache clang-format
     qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n libgl-dev
     libsodium-dev libcurl4-openssl-dev libpugixml-dev
-    libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev openssl
+    libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev openssl python3
 )
 
 # Only for scripts/fuzz and CI: clang with libFuzzer and the sanitizer

@@ -17,14 +17,15 @@
 
 #include <string>
 #else
-#include <QDateTime>
+#include "app/posix_file.h"
+#include "settings/damaged_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sodium.h>
@@ -163,19 +164,6 @@ KeyFile read_key(const QString& path, const KeyReport& report)
     return found;
 }
 
-void write_all(int fd, const QByteArray& bytes)
-{
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw KivaroError(system_error("cannot write the password key"));
-        written += n;
-    }
-}
-
 // Writes a new key to a private temporary file and links it under the final
 // name, so no other process ever sees a partly written key and an existing
 // key is never replaced. Returns false when another process was first.
@@ -188,7 +176,8 @@ bool publish_new_key(const QString& path, const QByteArray& key)
     try {
         if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
             throw KivaroError(system_error("cannot restrict the password key"));
-        write_all(fd, key);
+        if (!write_all(fd, key))
+            throw KivaroError(system_error("cannot write the password key"));
         if (::fsync(fd) != 0)
             throw KivaroError(system_error("cannot write the password key"));
     } catch (...) {
@@ -205,20 +194,6 @@ bool publish_new_key(const QString& path, const QByteArray& key)
         throw KivaroError(system_error("cannot store the password key"));
     }
     return linked;
-}
-
-// Keeps what stood in the key's place, under a name of its own, for the
-// user to look at; a name already taken is never overwritten.
-QString move_aside(const QString& path)
-{
-    const QString stem = path + QStringLiteral(".damaged-") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = stem;
-    for (int n = 2; QFileInfo(aside).exists() || QFileInfo(aside).isSymLink(); ++n)
-        aside = stem + u'-' + QString::number(n);
-    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0)
-        throw KivaroError(system_error("cannot move the unusable password key aside"));
-    return aside;
 }
 
 QByteArray create_key(const QString& path, const KeyReport& report)

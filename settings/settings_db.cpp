@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/diagnostics.h"
 #include "router/errors.h"
+#include "settings/damaged_file.h"
 #include "settings/password_protection.h"
 
 #include <QFile>
@@ -147,24 +148,17 @@ bool is_busy(const QSqlError& error)
 
 // A query error means the file is not usable as our database, except when
 // another program holds it locked: rebuilding would throw away a good login.
-bool probe_runs()
+// Returns why the file cannot be used; nothing when the probe runs.
+std::optional<QString> probe_problem()
 {
     Connection connection;
     QSqlDatabase& db = connection.open();
     QSqlQuery query(db);
     if (query.exec(probe_query))
-        return true;
+        return std::nullopt;
     if (is_busy(query.lastError()))
         throw database_error(QStringLiteral("locked by another program"), query.lastError());
-    return false;
-}
-
-void remove_database_file()
-{
-    QFile file(database_file_name);
-    if (!file.remove())
-        throw DatabaseError("settings database: cannot delete " + database_file_name.toStdString() +
-                            ": " + file.errorString().toStdString());
+    return query.lastError().text();
 }
 
 struct StoredLogin
@@ -210,12 +204,19 @@ void database_exist(AppState& state)
     database_build(state);
 }
 
-void database_ok(AppState& state)
+QString database_ok(AppState& state)
 {
-    if (probe_runs())
-        return;
-    remove_database_file();
+    const std::optional<QString> problem = probe_problem();
+    if (!problem)
+        return QString();
+    // The user's file is kept for a look or a rescue, never deleted.
+    const QString aside = QFileInfo(move_aside(database_file_name)).absoluteFilePath();
+    write_err(state,
+              QStringLiteral("settings database: %1 cannot be used (%2); moved aside to %3, a new "
+                             "one is built")
+                  .arg(database_file_name, *problem, aside));
     database_build(state);
+    return aside;
 }
 
 void database_build(AppState& state)
@@ -233,28 +234,29 @@ void database_build(AppState& state)
     }
 }
 
-void database_login(AppState& state)
+bool database_login(AppState& state)
 {
     const std::optional<StoredLogin> login = read_login_row(state);
     if (!login) {
-        state.username = QString();
-        state.fritz_pw = QString();
+        state.router.username = QString();
+        state.router.password = QString();
         write_err(state,
                   QStringLiteral("settings database: tabel1 has no row with ID 1, the login is "
                                  "empty"));
-        return;
+        return true;
     }
-    state.username = login->username;
+    state.router.username = login->username;
     const std::optional<QString> password = unprotect_password(
         login->password, [&state](const QString& line) { write_err(state, line); });
     if (!password) {
-        state.fritz_pw = QString();
+        state.router.password = QString();
         write_err(state,
                   QStringLiteral("settings database: the stored password cannot be read on this "
                                  "user account (damaged, or its key is missing); it is empty now"));
-        return;
+        return false;
     }
-    state.fritz_pw = *password;
+    state.router.password = *password;
+    return true;
 }
 
 // The stored login takes effect at the next start, so AppState stays as it is.

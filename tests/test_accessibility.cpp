@@ -4,7 +4,6 @@
 #include "devices/device_menus.h"
 #include "devices/device_operations.h"
 #include "devices/templates.h"
-#include "devices/value_panel.h"
 #include "settings/settings_db.h"
 #include "support/window_fixture.h"
 
@@ -13,6 +12,7 @@
 #include <QImage>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -268,10 +268,14 @@ void TestAccessibility::fixed_colours_keep_text_readable()
     Grab grab;
     switch (surface) {
     case Surface::entry_on:
-        grab = grab_entry(m_state.dect200menu, entry(m_state.dect200menu, "Kaffee"), false);
+        grab = grab_entry(product_menu(m_state, "dect200menu"),
+                          entry(product_menu(m_state, "dect200menu"), "Kaffee"),
+                          false);
         break;
     case Surface::entry_off:
-        grab = grab_entry(m_state.dect200menu, entry(m_state.dect200menu, "Terrasse"), false);
+        grab = grab_entry(product_menu(m_state, "dect200menu"),
+                          entry(product_menu(m_state, "dect200menu"), "Terrasse"),
+                          false);
         break;
     case Surface::template_highlight:
         grab = grab_entry(m_state.templatemenu, entry(m_state.templatemenu, "Urlaub"), true);
@@ -330,7 +334,8 @@ void TestAccessibility::switch_state_is_described()
     QFETCH(QString, produ);
     QFETCH(QString, before);
     QFETCH(QString, after);
-    QMenu* menu = produ == u"FRITZ!DECT 500" ? m_state.dect500menu : m_state.dect200menu;
+    QMenu* menu = produ == u"FRITZ!DECT 500" ? product_menu(m_state, "dect500menu")
+                                             : product_menu(m_state, "dect200menu");
     QAction* device_entry = entry(menu, name);
     QVERIFY(device_entry);
     const int index = int(menu->actions().indexOf(device_entry));
@@ -341,7 +346,7 @@ void TestAccessibility::switch_state_is_described()
     QCOMPARE(accessible->text(QAccessible::Name), name);
     QCOMPARE(accessible->text(QAccessible::Description), before);
 
-    givename(m_state, name, ain, produ);
+    run_entry(givename, m_state, name, ain, produ);
     accessible = accessible_entry(menu, index);
     QCOMPARE(accessible->text(QAccessible::Name), name);
     QCOMPARE(accessible->text(QAccessible::Description), after);
@@ -352,9 +357,9 @@ void TestAccessibility::login_entries_are_named_by_their_labels()
 {
     database_build(m_state);
     trigger(m_state.app->findChild<QAction*>(QStringLiteral("login_action")));
-    QVERIFY(m_state.e1 && m_state.e2);
-    QAccessibleInterface* user = QAccessible::queryAccessibleInterface(m_state.e1.data());
-    QAccessibleInterface* password = QAccessible::queryAccessibleInterface(m_state.e2.data());
+    QVERIFY(m_state.work.e1 && m_state.work.e2);
+    QAccessibleInterface* user = QAccessible::queryAccessibleInterface(m_state.work.e1.data());
+    QAccessibleInterface* password = QAccessible::queryAccessibleInterface(m_state.work.e2.data());
     QCOMPARE(user->text(QAccessible::Name), QStringLiteral("Benutzername"));
     QCOMPARE(password->text(QAccessible::Name), QStringLiteral("Passwort"));
 }
@@ -419,7 +424,7 @@ void TestAccessibility::return_presses_ausfuehren()
 {
     QFETCH(Qt::Key, key);
     activate_window();
-    slider(m_state, "Stehlampe", "13077 0016519-1", "FRITZ!DECT 500");
+    run_entry(slider, m_state, "Stehlampe", "13077 0016519-1", "FRITZ!DECT 500");
     auto* value_slider = m_state.app->findChild<QWidget*>(QStringLiteral("value_slider"));
     QVERIFY(value_slider);
     QCOMPARE(QApplication::focusWidget(), value_slider);
@@ -431,7 +436,7 @@ void TestAccessibility::return_presses_ausfuehren()
     QVERIFY2(request_targets(*m_sim).constFirst().contains(
                  QStringLiteral("switchcmd=setlevelpercentage&ain=13077%200016519-1&level=38.0&")),
              qPrintable(request_targets(*m_sim).constFirst()));
-    QCOMPARE(m_state.status_info_label->text(),
+    QCOMPARE(m_state.work.status_info_label->text(),
              QStringLiteral("Stehlampe wurde auf 38.0 gesetzt."));
     QCOMPARE(m_sim->level_percentage("13077 0016519-1"), std::string("38"));
 }
@@ -450,22 +455,23 @@ void TestAccessibility::return_presses_speichern()
     database_build(m_state);
     activate_window();
     trigger(m_state.app->findChild<QAction*>(QStringLiteral("login_action")));
-    QVERIFY(m_state.e1 && m_state.e2);
-    QCOMPARE(QApplication::focusWidget(), m_state.e1.data());
+    QVERIFY(m_state.work.e1 && m_state.work.e2);
+    QCOMPARE(QApplication::focusWidget(), m_state.work.e1.data());
     // Typing replaces the stored name.
-    QCOMPARE(m_state.e1->selectedText(), m_state.e1->text());
-    QVERIFY(!m_state.e1->text().isEmpty());
+    QCOMPARE(m_state.work.e1->selectedText(), m_state.work.e1->text());
+    QVERIFY(!m_state.work.e1->text().isEmpty());
 
     auto* typed_in = m_state.app->findChild<QLineEdit*>(entry);
     QVERIFY(typed_in);
     typed_in->setFocus();
     typed_in->clear();
     QTest::keyClicks(typed_in, QStringLiteral("neu"));
-    const bool user_entry = typed_in == m_state.e1;
+    const bool user_entry = typed_in == m_state.work.e1;
     QTest::keyClick(typed_in, Qt::Key_Return);
-    QCOMPARE(m_state.status_info_label->text(), QStringLiteral("Gespeichert. Bitte Neustarten."));
+    QCOMPARE(m_state.work.status_info_label->text(),
+             QStringLiteral("Gespeichert. Bitte Neustarten."));
     database_login(m_state);
-    QCOMPARE(user_entry ? m_state.username : m_state.fritz_pw, QStringLiteral("neu"));
+    QCOMPARE(user_entry ? m_state.router.username : m_state.router.password, QStringLiteral("neu"));
 }
 
 void TestAccessibility::confirmation_stays_visible_data()
@@ -492,16 +498,16 @@ void TestAccessibility::confirmation_stays_visible()
     QFETCH(QString, ain);
     QFETCH(QString, produ);
     QFETCH(QString, confirmation);
-    slider(m_state, name, ain, produ);
-    QPointer<QPushButton> button = m_state.wbutton;
+    run_entry(slider, m_state, name, ain, produ);
+    QPointer<QPushButton> button = m_state.work.wbutton;
     QVERIFY(button && button->isVisible());
     button->click();
 
-    QLabel* status = m_state.status_info_label;
+    QLabel* status = m_state.work.status_info_label;
     QCOMPARE(status->text(), confirmation);
     const QRect text_area = status->geometry();
     QVERIFY(text_area.width() >= status->fontMetrics().horizontalAdvance(confirmation));
-    QWidget* client = client_area(m_state);
+    QWidget* client = client_area(m_state.work);
     QVERIFY(client->rect().contains(button->geometry()));
     for (QWidget* widget : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (widget == status || !widget->isVisible())

@@ -146,6 +146,8 @@ private slots:
     void stalled_router_costs_one_time_out();
     void failed_list_keeps_earlier_entries_data();
     void failed_list_keeps_earlier_entries();
+    void error_status_list_is_not_read_data();
+    void error_status_list_is_not_read();
     void names_are_plain_text_data();
     void names_are_plain_text();
 
@@ -171,7 +173,7 @@ void TestDeviceMenus::start(Simulator& sim)
     sim.start();
     use_test_router(m_state, sim.base_url(), m_out, m_err);
     run_startup(m_state);
-    QVERIFY(m_state.sid != no_session_id);
+    QVERIFY(m_state.router.sid != no_session_id);
 }
 
 void TestDeviceMenus::demo_household()
@@ -201,7 +203,7 @@ void TestDeviceMenus::demo_household()
                  {"11657%200240192", "11657%200240193", "11657%200377061", "13077%200016519-1"}));
     for (QMenu* menu : m_state.devicemenu->findChildren<QMenu*>())
         QVERIFY2(!menu->isTearOffEnabled(), qPrintable(menu->title()));
-    QCOMPARE(plain_label(m_state.dect200menu->actions().at(1)),
+    QCOMPARE(plain_label(product_menu(m_state, "dect200menu")->actions().at(1)),
              QStringLiteral("Fernseher & Receiver"));
     QVERIFY(m_err.str().empty());
 }
@@ -500,7 +502,7 @@ void TestDeviceMenus::state_from_list_when_router_does_not_tell()
     QCOMPARE(lines.size(), errors);
     if (errors > 0) {
         QVERIFY2(lines[0].contains(QLatin1String("Kaffee")), qPrintable(lines[0]));
-        QVERIFY(!lines[0].contains(m_state.sid));
+        QVERIFY(!lines[0].contains(m_state.router.sid));
     }
 }
 
@@ -533,7 +535,7 @@ void TestDeviceMenus::stalled_router_costs_one_time_out()
     sim.set_fault("getdeviceinfos", Fault{200, "", true, false});
     sim.start();
     use_test_router(m_state, sim.base_url(), m_out, m_err);
-    m_state.config.inactivity_timeout_seconds = 1;
+    m_state.router.inactivity_timeout_seconds = 1;
 
     QElapsedTimer timer;
     timer.start();
@@ -603,8 +605,39 @@ void TestDeviceMenus::failed_list_keeps_earlier_entries()
     QCOMPARE(errors.count(u'\n'), 1);
     QVERIFY2(errors.startsWith(QLatin1String("device list failed: ")), qPrintable(errors));
     QVERIFY(sim.request_targets().back().find("gettemplatelistinfos") != std::string::npos);
-    QVERIFY(m_state.status_info_label);
+    QVERIFY(m_state.work.status_info_label);
     QVERIFY(m_state.amazon_button);
+}
+
+void TestDeviceMenus::error_status_list_is_not_read_data()
+{
+    QTest::addColumn<Fault>("fault");
+    const std::string list = "<devicelist version=\"1\">" +
+                             device("1", "FRITZ!DECT 200", "Fehlerseite").toStdString() +
+                             "</devicelist>";
+    QTest::newRow("500 with a device list") << Fault{500, list, false, false};
+    QTest::newRow("503 empty") << Fault{503, "", false, false};
+    QTest::newRow("404 HTML") << Fault{404, "<html><body>Not found</body></html>", false, false};
+}
+
+// An error status ends the reading before the body is parsed, and the
+// diagnostic names it; start-up goes on with the template list.
+void TestDeviceMenus::error_status_list_is_not_read()
+{
+    QFETCH(Fault, fault);
+    Simulator sim(Options{}, scenario(device("1", "FRITZ!DECT 200", "Erste")));
+    sim.set_fault("getdevicelistinfos", fault);
+    start(sim);
+
+    QCOMPARE(device_entries(m_state), QStringList());
+    QCOMPARE(state_requests(sim), QStringList());
+    const QString errors = text_of(m_err);
+    QCOMPARE(errors.count(u'\n'), 1);
+    QVERIFY2(errors.startsWith(QStringLiteral("device list failed: router answered "
+                                              "getdevicelistinfos with status %1")
+                                   .arg(fault.status)),
+             qPrintable(errors));
+    QVERIFY(sim.request_targets().back().find("gettemplatelistinfos") != std::string::npos);
 }
 
 void TestDeviceMenus::names_are_plain_text_data()
@@ -641,7 +674,7 @@ void TestDeviceMenus::names_are_plain_text()
         scenario(device("0", "FRITZ!DECT 200", "Davor") + device("1", "FRITZ!DECT 200", name)));
     start(sim);
 
-    QAction* entry = entry_of(m_state.dect200menu, name);
+    QAction* entry = entry_of(product_menu(m_state, "dect200menu"), name);
     QVERIFY(entry);
     QCOMPARE(entry->text(), label);
     QCOMPARE(entry->menu()->title(), label);
@@ -651,13 +684,14 @@ void TestDeviceMenus::names_are_plain_text()
     m_state.app->show();
     trigger(entry_of(entry->menu(), QStringLiteral("An/Aus")));
 
-    QLabel* status = m_state.status_info_label;
+    QLabel* status = m_state.work.status_info_label;
     QCOMPARE(status->text(), name + QStringLiteral(" Ausgeschaltet"));
     QCOMPARE(status->textFormat(), Qt::PlainText);
     QVERIFY(!status->wordWrap());
     QVERIFY(status->geometry().right() < window_width);
     QCOMPARE(entry_background(entry), QColor(Qt::red));
-    QCOMPARE(entry_background(m_state.dect200menu->actions().at(0)), QColor(Qt::green));
+    QCOMPARE(entry_background(product_menu(m_state, "dect200menu")->actions().at(0)),
+             QColor(Qt::green));
 }
 
 void TestDeviceMenus::coloured_entry_is_painted()

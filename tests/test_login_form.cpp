@@ -42,7 +42,7 @@ void settle()
 QList<QWidget*> work_area_widgets(const AppState& state)
 {
     QList<QWidget*> widgets;
-    QGridLayout* grid = work_area(state);
+    QGridLayout* grid = work_grid(state.work);
     for (int i = 0; i < grid->count(); ++i)
         widgets.append(grid->itemAt(i)->widget());
     return widgets;
@@ -129,11 +129,11 @@ private slots:
 void TestLoginForm::init()
 {
     start_fresh();
-    m_state.sid = QStringLiteral("7d3a1f02c4b9e816");
+    m_state.router.sid = QStringLiteral("7d3a1f02c4b9e816");
     database_build(m_state);
 
     build_window(m_state);
-    set_status_text(m_state, earlier_status);
+    set_status_text(m_state.work, earlier_status);
     show_window(m_state);
 }
 
@@ -146,7 +146,7 @@ void TestLoginForm::cleanup()
 void TestLoginForm::form_widgets_sit_in_their_places()
 {
     QVERIFY(trigger(m_state, "login_action"));
-    QWidget* client = client_area(m_state);
+    QWidget* client = client_area(m_state.work);
     auto* user_label = client->findChild<QLabel*>(QStringLiteral("login_user_label"));
     auto* password_label = client->findChild<QLabel*>(QStringLiteral("login_password_label"));
     auto* user_entry = client->findChild<QLineEdit*>(QStringLiteral("login_user_entry"));
@@ -154,13 +154,13 @@ void TestLoginForm::form_widgets_sit_in_their_places()
     QVERIFY(user_label && password_label && user_entry && password_entry);
     QCOMPARE(user_label->text(), QStringLiteral("Benutzername"));
     QCOMPARE(password_label->text(), QStringLiteral("Passwort"));
-    QCOMPARE(m_state.e1.data(), user_entry);
-    QCOMPARE(m_state.e2.data(), password_entry);
+    QCOMPARE(m_state.work.e1.data(), user_entry);
+    QCOMPARE(m_state.work.e2.data(), password_entry);
     QCOMPARE(user_entry->echoMode(), QLineEdit::Normal);
     QCOMPARE(password_entry->echoMode(), QLineEdit::Password);
     QTRY_VERIFY(password_entry->isVisible() && user_label->isVisible());
 
-    QGridLayout* grid = work_area(m_state);
+    QGridLayout* grid = work_grid(m_state.work);
     grid->activate();
     QCOMPARE(grid->count(), 4);
     QCOMPARE(grid->cellRect(0, 0).topLeft(), QPoint(0, 0));
@@ -176,7 +176,7 @@ void TestLoginForm::form_widgets_sit_in_their_places()
     }
     QCOMPARE(user_entry->width(), user_entry->sizeHint().width());
 
-    QPushButton* button = m_state.wbutton;
+    QPushButton* button = m_state.work.wbutton;
     QVERIFY(button);
     QCOMPARE(button->objectName(), QStringLiteral("action_button"));
     QCOMPARE(button->text(), QStringLiteral("Speichern"));
@@ -188,20 +188,20 @@ void TestLoginForm::form_widgets_sit_in_their_places()
     QVERIFY(qAbs(centre.x() - 0.5 * client->width()) <= 1.0);
     QVERIFY(qAbs(centre.y() - 0.6 * client->height()) <= 1.0);
 
-    QCOMPARE(m_state.status_info_label->text(), earlier_status);
+    QCOMPARE(m_state.work.status_info_label->text(), earlier_status);
     QCOMPARE(m_err.str(), std::string());
 }
 
 void TestLoginForm::fresh_database_fills_form_masked()
 {
     QVERIFY(trigger(m_state, "login_action"));
-    QVERIFY(m_state.e1 && m_state.e2);
-    QCOMPARE(m_state.e1->text(), QStringLiteral("Username"));
+    QVERIFY(m_state.work.e1 && m_state.work.e2);
+    QCOMPARE(m_state.work.e1->text(), QStringLiteral("Username"));
     const QString placeholder = m_state.config.password_placeholder;
     QVERIFY(!placeholder.isEmpty());
-    QCOMPARE(m_state.e2->text(), placeholder);
-    QCOMPARE(m_state.e2->displayText().size(), placeholder.size());
-    QVERIFY(!m_state.e2->displayText().contains(placeholder));
+    QCOMPARE(m_state.work.e2->text(), placeholder);
+    QCOMPARE(m_state.work.e2->displayText().size(), placeholder.size());
+    QVERIFY(!m_state.work.e2->displayText().contains(placeholder));
 }
 
 void TestLoginForm::save_and_reopen_keeps_texts_data()
@@ -224,22 +224,22 @@ void TestLoginForm::save_and_reopen_keeps_texts()
 {
     QFETCH(QString, user);
     QFETCH(QString, password);
-    const QString sid = m_state.sid;
+    const QString sid = m_state.router.sid;
 
     QVERIFY(trigger(m_state, "login_action"));
-    m_state.e1->setText(user);
-    m_state.e2->setText(password);
-    QTest::mouseClick(m_state.wbutton, Qt::LeftButton);
+    m_state.work.e1->setText(user);
+    m_state.work.e2->setText(password);
+    QTest::mouseClick(m_state.work.wbutton, Qt::LeftButton);
 
-    QCOMPARE(m_state.status_info_label->text(), saved_text);
+    QCOMPARE(m_state.work.status_info_label->text(), saved_text);
     settle();
     QVERIFY(work_area_widgets(m_state).isEmpty());
-    QVERIFY(!m_state.wbutton);
+    QVERIFY(!m_state.work.wbutton);
     QCOMPARE(line_entries(), 0);
     // The new login counts from the next start on.
-    QCOMPARE(m_state.username, QStringLiteral("Username"));
-    QCOMPARE(m_state.fritz_pw, m_state.config.password_placeholder);
-    QCOMPARE(m_state.sid, sid);
+    QCOMPARE(m_state.router.username, QStringLiteral("Username"));
+    QCOMPARE(m_state.router.password, m_state.config.password_placeholder);
+    QCOMPARE(m_state.router.sid, sid);
 
     const QStringList stored = stored_login();
     QCOMPARE(stored.size(), 2);
@@ -255,18 +255,18 @@ void TestLoginForm::save_and_reopen_keeps_texts()
     QCOMPARE(m_err.str(), std::string());
 
     QVERIFY(trigger(m_state, "login_action"));
-    QCOMPARE(m_state.e1->text(), user);
-    QCOMPARE(m_state.e2->text(), password);
-    QCOMPARE(m_state.status_info_label->text(), saved_text);
+    QCOMPARE(m_state.work.e1->text(), user);
+    QCOMPARE(m_state.work.e2->text(), password);
+    QCOMPARE(m_state.work.status_info_label->text(), saved_text);
 }
 
 void TestLoginForm::locked_database_keeps_form_for_another_try()
 {
     QVERIFY(trigger(m_state, "login_action"));
-    m_state.e1->setText(QStringLiteral("Neuer Name"));
-    m_state.e2->setText(QStringLiteral("Neues Passwort"));
-    QLineEdit* user_entry = m_state.e1;
-    QPushButton* button = m_state.wbutton;
+    m_state.work.e1->setText(QStringLiteral("Neuer Name"));
+    m_state.work.e2->setText(QStringLiteral("Neues Passwort"));
+    QLineEdit* user_entry = m_state.work.e1;
+    QPushButton* button = m_state.work.wbutton;
     const QList<QWidget*> shown = work_area_widgets(m_state);
     {
         DatabaseLock lock;
@@ -276,17 +276,17 @@ void TestLoginForm::locked_database_keeps_form_for_another_try()
     settle();
 
     QCOMPARE(line_count(m_err), 1);
-    QCOMPARE(m_state.status_info_label->text(), earlier_status);
+    QCOMPARE(m_state.work.status_info_label->text(), earlier_status);
     QCOMPARE(work_area_widgets(m_state), shown);
-    QCOMPARE(m_state.wbutton.data(), button);
+    QCOMPARE(m_state.work.wbutton.data(), button);
     QVERIFY(button->isVisible());
-    QCOMPARE(m_state.e1.data(), user_entry);
-    QCOMPARE(m_state.e1->text(), QStringLiteral("Neuer Name"));
-    QCOMPARE(m_state.e2->text(), QStringLiteral("Neues Passwort"));
+    QCOMPARE(m_state.work.e1.data(), user_entry);
+    QCOMPARE(m_state.work.e1->text(), QStringLiteral("Neuer Name"));
+    QCOMPARE(m_state.work.e2->text(), QStringLiteral("Neues Passwort"));
     QCOMPARE(stored_login().value(0), QStringLiteral("Username"));
 
     QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(m_state.status_info_label->text(), saved_text);
+    QCOMPARE(m_state.work.status_info_label->text(), saved_text);
     QCOMPARE(stored_login().value(0), QStringLiteral("Neuer Name"));
     QCOMPARE(line_count(m_err), 1);
 }
@@ -303,11 +303,11 @@ void TestLoginForm::failed_read_changes_nothing()
     QFETCH(bool, form_open);
     if (form_open) {
         QVERIFY(trigger(m_state, "login_action"));
-        m_state.e1->setText(QStringLiteral("getippt"));
+        m_state.work.e1->setText(QStringLiteral("getippt"));
     }
     const QList<QWidget*> shown = work_area_widgets(m_state);
-    const QPointer<QPushButton> button = m_state.wbutton;
-    const QPointer<QLineEdit> user_entry = m_state.e1;
+    const QPointer<QPushButton> button = m_state.work.wbutton;
+    const QPointer<QLineEdit> user_entry = m_state.work.e1;
     const int entries = line_entries();
 
     damage_database();
@@ -317,34 +317,34 @@ void TestLoginForm::failed_read_changes_nothing()
     QCOMPARE(line_count(m_err), 1);
     QCOMPARE(line_entries(), entries);
     QCOMPARE(work_area_widgets(m_state), shown);
-    QCOMPARE(m_state.wbutton.data(), button.data());
-    QCOMPARE(m_state.e1.data(), user_entry.data());
-    QCOMPARE(bool(m_state.wbutton), form_open);
+    QCOMPARE(m_state.work.wbutton.data(), button.data());
+    QCOMPARE(m_state.work.e1.data(), user_entry.data());
+    QCOMPARE(bool(m_state.work.wbutton), form_open);
     if (form_open)
-        QCOMPARE(m_state.e1->text(), QStringLiteral("getippt"));
-    QCOMPARE(m_state.status_info_label->text(), earlier_status);
+        QCOMPARE(m_state.work.e1->text(), QStringLiteral("getippt"));
+    QCOMPARE(m_state.work.status_info_label->text(), earlier_status);
 }
 
 void TestLoginForm::reopening_leaves_one_form_and_one_button()
 {
     QVERIFY(trigger(m_state, "login_action"));
-    m_state.e1->setText(QStringLiteral("nicht gespeichert"));
-    const QPointer<QPushButton> first_button = m_state.wbutton;
-    const QPointer<QLineEdit> first_entry = m_state.e1;
+    m_state.work.e1->setText(QStringLiteral("nicht gespeichert"));
+    const QPointer<QPushButton> first_button = m_state.work.wbutton;
+    const QPointer<QLineEdit> first_entry = m_state.work.e1;
 
     QVERIFY(trigger(m_state, "login_action"));
     settle();
 
     QVERIFY(!first_button);
     QVERIFY(!first_entry);
-    QWidget* client = client_area(m_state);
+    QWidget* client = client_area(m_state.work);
     QCOMPARE(client->findChildren<QPushButton*>(QStringLiteral("action_button")).size(), 1);
     QCOMPARE(client->findChildren<QLabel*>(QStringLiteral("login_user_label")).size(), 1);
     QCOMPARE(line_entries(), 2);
     QCOMPARE(work_area_widgets(m_state).size(), 4);
-    QCOMPARE(work_area(m_state)->itemAtPosition(0, 1)->widget(), m_state.e1.data());
-    QCOMPARE(m_state.e1->text(), QStringLiteral("Username"));
-    QVERIFY(m_state.wbutton && m_state.wbutton->isVisible());
+    QCOMPARE(work_grid(m_state.work)->itemAtPosition(0, 1)->widget(), m_state.work.e1.data());
+    QCOMPARE(m_state.work.e1->text(), QStringLiteral("Username"));
+    QVERIFY(m_state.work.wbutton && m_state.work.wbutton->isVisible());
 }
 
 QTEST_MAIN(TestLoginForm)

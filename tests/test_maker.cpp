@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "maker/maker_links.h"
+#include "maker/update_feed.h"
 #include "router/errors.h"
 #include "router_sim.h"
 #include "support/test_env.h"
@@ -351,7 +352,7 @@ void TestMaker::cleanup()
 void TestMaker::open_window()
 {
     build_window(m_state);
-    set_status_text(m_state, earlier_status);
+    set_status_text(m_state.work, earlier_status);
     m_state.app->show();
 }
 
@@ -540,7 +541,7 @@ void TestMaker::update_check_compares_versions()
              newer ? QStringList({"Ja", "Nein"}) : QStringList({"OK"}));
     QVERIFY(m_browser.urls.isEmpty());
     QCOMPARE(m_err.str(), std::string());
-    QCOMPARE(m_state.status_info_label->text(), earlier_status);
+    QCOMPARE(m_state.work.status_info_label->text(), earlier_status);
 }
 
 void TestMaker::update_check_failures_show_nothing_data()
@@ -588,7 +589,7 @@ void TestMaker::update_check_failures_show_nothing()
     QVERIFY(m_boxes.seen().isEmpty());
     QVERIFY(m_browser.urls.isEmpty());
     QCOMPARE(line_count(m_err), 1);
-    QCOMPARE(m_state.status_info_label->text(), earlier_status);
+    QCOMPARE(m_state.work.status_info_label->text(), earlier_status);
 }
 
 void TestMaker::questions_open_only_on_yes_data()
@@ -643,7 +644,7 @@ void TestMaker::questions_open_only_on_yes()
     if (!opened.isEmpty())
         QCOMPARE(m_browser.urls.constFirst().toString(QUrl::FullyEncoded), opened);
     QCOMPARE(m_err.str(), std::string());
-    QCOMPARE(m_state.status_info_label->text(), earlier_status);
+    QCOMPARE(m_state.work.status_info_label->text(), earlier_status);
 }
 
 void TestMaker::version_box_shows_two_decimals_data()
@@ -689,7 +690,7 @@ void TestMaker::all_four_work_after_refused_login()
          {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Yes, QMessageBox::Yes})
         m_boxes.answer_next(answer);
     run_startup(m_state);
-    QCOMPARE(m_state.sid, no_session_id);
+    QCOMPARE(m_state.router.sid, no_session_id);
     QCOMPARE(m_boxes.seen().size(), 1);
     const std::string errors_at_start = m_err.str();
 

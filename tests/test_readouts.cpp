@@ -2,8 +2,8 @@
 #include "app/guard.h"
 #include "app/main_window.h"
 #include "devices/device_operations.h"
-#include "devices/number_text.h"
 #include "router/errors.h"
+#include "router/number_text.h"
 #include "router_sim.h"
 #include "support/test_env.h"
 #include "support/window_fixture.h"
@@ -69,19 +69,19 @@ void run_operation(AppState& state, Operation operation, const QString& name, co
     run_guarded(state, QStringLiteral("Bad"), [&] {
         switch (operation) {
         case Operation::sensor:
-            read_temperatur_sensor(state, name, ain, QStringLiteral("FRITZ!DECT 301"));
+            run_entry(read_temperatur_sensor, state, name, ain, QStringLiteral("FRITZ!DECT 301"));
             break;
         case Operation::battery:
-            read_battery(state, name, ain, QStringLiteral("FRITZ!DECT 301"));
+            run_entry(read_battery, state, name, ain, QStringLiteral("FRITZ!DECT 301"));
             break;
         case Operation::heating:
-            read_temperatur_heating(state, name, ain, QStringLiteral("FRITZ!DECT 301"));
+            run_entry(read_temperatur_heating, state, name, ain, QStringLiteral("FRITZ!DECT 301"));
             break;
         case Operation::hanfun:
-            hunfun_status(state, name, ain, QStringLiteral("HAN-FUN"));
+            run_entry(hunfun_status, state, name, ain, QStringLiteral("HAN-FUN"));
             break;
         case Operation::off:
-            heating_off(state, name, ain, QStringLiteral("FRITZ!DECT 301"));
+            run_entry(heating_off, state, name, ain, QStringLiteral("FRITZ!DECT 301"));
             break;
         }
     });
@@ -129,7 +129,7 @@ private:
 void TestReadouts::init()
 {
     start_logged_in(scenario);
-    set_status_text(m_state, earlier_text);
+    set_status_text(m_state.work, earlier_text);
 }
 
 void TestReadouts::cleanup()
@@ -144,7 +144,7 @@ void TestReadouts::serve(Operation operation, int status, const QByteArray& body
 
 QString TestReadouts::target(const QString& command_and_parameters) const
 {
-    return command_page + command_and_parameters.arg(m_state.sid);
+    return command_page + command_and_parameters.arg(m_state.router.sid);
 }
 
 void TestReadouts::number_text_values_data()
@@ -325,7 +325,7 @@ void TestReadouts::status_texts()
     serve(operation, status, body);
 
     run_operation(m_state, operation, thermostat, thermostat_ain);
-    QCOMPARE(m_state.status_info_label->text(), expected);
+    QCOMPARE(m_state.work.status_info_label->text(), expected);
     QCOMPARE(err(), QString());
 }
 
@@ -386,7 +386,7 @@ void TestReadouts::failures_keep_status_line()
     serve(operation, status, body);
 
     run_operation(m_state, operation, thermostat, thermostat_ain);
-    QCOMPARE(m_state.status_info_label->text(), kept);
+    QCOMPARE(m_state.work.status_info_label->text(), kept);
     QCOMPARE(err().count(u'\n'), 1);
     QVERIFY2(err().contains(diagnostic), qPrintable(err()));
 }
@@ -430,7 +430,7 @@ void TestReadouts::readouts_against_simulator()
     QFETCH(QStringList, diagnostics);
 
     run_operation(m_state, operation, name, ain);
-    QCOMPARE(m_state.status_info_label->text(), expected);
+    QCOMPARE(m_state.work.status_info_label->text(), expected);
     QCOMPARE(request_targets(*m_sim), QStringList{target(sent)});
     QCOMPARE(err(), QString());
     QCOMPARE(text_of(m_out), diagnostics.join(u'\n') + u'\n');
@@ -442,7 +442,7 @@ void TestReadouts::heating_off_reads_back_as_zero()
     QCOMPARE(QString::fromStdString(m_sim->tsoll(thermostat_ain.toStdString())),
              QStringLiteral("253"));
     run_operation(m_state, Operation::heating, thermostat, thermostat_ain);
-    QCOMPARE(m_state.status_info_label->text(), QStringLiteral("Bad hat 0.0 Celsius"));
+    QCOMPARE(m_state.work.status_info_label->text(), QStringLiteral("Bad hat 0.0 Celsius"));
 }
 
 void TestReadouts::clearing_work_area_data()
@@ -480,17 +480,17 @@ void TestReadouts::clearing_work_area()
 
     run_operation(m_state, operation, thermostat, thermostat_ain);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(work_area(m_state)->count(), cleared ? 0 : 1);
+    QCOMPARE(work_grid(m_state.work)->count(), cleared ? 0 : 1);
     QCOMPARE(m_panel.label.isNull(), cleared);
     QCOMPARE(m_panel.button.isNull(), cleared);
     if (!cleared) {
         QVERIFY(m_panel.label->isVisible());
         QVERIFY(m_panel.button->isVisible());
-        QCOMPARE(m_state.wbutton.data(), m_panel.button.data());
+        QCOMPARE(m_state.work.wbutton.data(), m_panel.button.data());
     }
     QVERIFY(m_state.amazon_button->isVisible());
     if (!reachable) {
-        QCOMPARE(m_state.status_info_label->text(), earlier_text);
+        QCOMPARE(m_state.work.status_info_label->text(), earlier_text);
         QVERIFY(!err().isEmpty());
     }
 }
@@ -521,7 +521,7 @@ void TestReadouts::heating_off_with_expired_session()
     }
 
     run_operation(m_state, Operation::off, thermostat, thermostat_ain);
-    QCOMPARE(m_state.status_info_label->text(), expected);
+    QCOMPARE(m_state.work.status_info_label->text(), expected);
     QCOMPARE(QString::fromStdString(m_sim->tsoll(thermostat_ain.toStdString())), tsoll);
     const QStringList commands =
         request_targets(*m_sim).filter(QStringLiteral("switchcmd=sethkrtsoll"));

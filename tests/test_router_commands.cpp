@@ -1,9 +1,8 @@
-#include "app/app_state.h"
 #include "login_check.h"
 #include "router/errors.h"
 #include "router/router_commands.h"
 #include "router_sim.h"
-#include "support/test_env.h"
+#include "support/router_support.h"
 
 #include <QtTest>
 
@@ -71,18 +70,20 @@ private slots:
     void failed_renewal_ends_command();
     void never_more_than_one_renewal();
     void lasting_refusal_pauses_renewals();
+    void refused_renewal_pauses_renewals();
 
 private:
     void log_in(Simulator& sim);
 
-    AppState m_state;
+    RouterSession m_session;
     std::ostringstream m_out;
     std::ostringstream m_err;
+    const RouterIo m_io = capturing_io(m_out, m_err);
 };
 
 void TestRouterCommands::init()
 {
-    m_state = AppState();
+    m_session = RouterSession();
     m_out.str({});
     m_err.str({});
 }
@@ -90,8 +91,8 @@ void TestRouterCommands::init()
 void TestRouterCommands::log_in(Simulator& sim)
 {
     sim.start();
-    use_test_router(m_state, sim.base_url(), m_out, m_err);
-    ::log_in(m_state, sim);
+    use_test_router(m_session, sim.base_url());
+    ::log_in(m_session, m_io, sim);
 }
 
 void TestRouterCommands::request_target_data()
@@ -152,10 +153,10 @@ void TestRouterCommands::request_target()
 
     Simulator sim(Options{}, scenario_xml);
     log_in(sim);
-    send_switchcmd(m_state, command, values);
+    send_switchcmd(m_session, m_io, command, values);
 
     QCOMPARE(request_targets(sim),
-             QStringList{command_page + QString(expected).replace("{sid}", m_state.sid)});
+             QStringList{command_page + QString(expected).replace("{sid}", m_session.sid)});
 }
 
 // The simulator's HTTP library refuses a second "?" in a request line, so
@@ -185,8 +186,8 @@ void TestRouterCommands::hostile_identifier_stays_one_value()
     log_in(sim);
     const QString hostile = QStringLiteral("x&sid=0&param=253#f%41+");
 
-    QCOMPARE(::read_deviceinfos(m_state, hostile, "state"), QStringLiteral("0"));
-    QCOMPARE(::read_deviceinfos(m_state, kaffee, "state"), QStringLiteral("1"));
+    QCOMPARE(::read_deviceinfos(m_session, m_io, hostile, "state"), QStringLiteral("0"));
+    QCOMPARE(::read_deviceinfos(m_session, m_io, kaffee, "state"), QStringLiteral("1"));
     QCOMPARE(request_targets(sim).size(), 2);
 }
 
@@ -241,7 +242,7 @@ void TestRouterCommands::read_deviceinfos()
     log_in(sim);
     sim.set_fault("getdeviceinfos", Fault{status, body.toStdString(), false, false});
 
-    const std::optional<QString> text = ::read_deviceinfos(m_state, kaffee, name);
+    const std::optional<QString> text = ::read_deviceinfos(m_session, m_io, kaffee, name);
     QCOMPARE(text.has_value(), found);
     if (found)
         QCOMPARE(*text, expected);
@@ -251,9 +252,9 @@ void TestRouterCommands::read_deviceinfos_sends_each_time()
 {
     Simulator sim(Options{}, scenario_xml);
     log_in(sim);
-    QCOMPARE(::read_deviceinfos(m_state, kaffee, "state"), QStringLiteral("1"));
-    send_switchcmd(m_state, "setswitchtoggle", {kaffee});
-    QCOMPARE(::read_deviceinfos(m_state, kaffee, "state"), QStringLiteral("0"));
+    QCOMPARE(::read_deviceinfos(m_session, m_io, kaffee, "state"), QStringLiteral("1"));
+    send_switchcmd(m_session, m_io, "setswitchtoggle", {kaffee});
+    QCOMPARE(::read_deviceinfos(m_session, m_io, kaffee, "state"), QStringLiteral("0"));
     QCOMPARE(request_targets(sim).size(), 3);
 }
 
@@ -294,9 +295,10 @@ void TestRouterCommands::bad_replies_fail_cleanly()
     QElapsedTimer clock;
     clock.start();
     if (network)
-        QVERIFY_THROWS_EXCEPTION(NetworkError, ::read_deviceinfos(m_state, kaffee, "state"));
+        QVERIFY_THROWS_EXCEPTION(NetworkError,
+                                 ::read_deviceinfos(m_session, m_io, kaffee, "state"));
     else
-        QVERIFY_THROWS_EXCEPTION(ReplyError, ::read_deviceinfos(m_state, kaffee, "state"));
+        QVERIFY_THROWS_EXCEPTION(ReplyError, ::read_deviceinfos(m_session, m_io, kaffee, "state"));
     // The inactivity limit of the test router is two seconds.
     QVERIFY(clock.elapsed() < 5000);
     QCOMPARE(request_targets(sim).size(), 1);
@@ -312,7 +314,7 @@ void TestRouterCommands::billion_laughs_stays_inert()
     QElapsedTimer clock;
     clock.start();
     try {
-        const std::optional<QString> text = ::read_deviceinfos(m_state, kaffee, "state");
+        const std::optional<QString> text = ::read_deviceinfos(m_session, m_io, kaffee, "state");
         QVERIFY(!text || text->size() < 100);
     } catch (const ReplyError&) {
     }
@@ -326,18 +328,18 @@ void TestRouterCommands::expired_session_is_renewed_once()
     options.firmware = routersim::Firmware::v8x;
     Simulator sim(options, scenario_xml);
     log_in(sim);
-    const QString first_sid = m_state.sid;
-    send_switchcmd(m_state, "gettemperature", {kaffee});
-    send_switchcmd(m_state, "gettemperature", {kaffee});
+    const QString first_sid = m_session.sid;
+    send_switchcmd(m_session, m_io, "gettemperature", {kaffee});
+    send_switchcmd(m_session, m_io, "gettemperature", {kaffee});
     sim.clear_requests();
 
-    const HttpReply reply = send_switchcmd(m_state, "setswitchtoggle", {kaffee});
+    const HttpReply reply = send_switchcmd(m_session, m_io, "setswitchtoggle", {kaffee});
 
     QCOMPARE(reply.status, 200L);
     QCOMPARE(reply.body, QByteArray("0\n"));
     QCOMPARE(sim.device_state(kaffee.toStdString()), "0");
-    QVERIFY(m_state.sid != first_sid);
-    QVERIFY(m_state.sid != no_session_id);
+    QVERIFY(m_session.sid != first_sid);
+    QVERIFY(m_session.sid != no_session_id);
     const QString toggle = command_page + "setswitchtoggle&ain=11657%200240192&sid=";
     const QStringList sent = request_targets(sim);
     QCOMPARE(sent.size(), 4);
@@ -347,13 +349,13 @@ void TestRouterCommands::expired_session_is_renewed_once()
     const std::string response =
         *routersim::expected_pbkdf2_response(routersim::Options{}.pbkdf2_challenge, "Passwort");
     QCOMPARE(sent[2],
-             "/login_sid.lua?username=Username&response=" +
+             "/login_sid.lua?version=2&username=Username&response=" +
                  QString::fromStdString(response).replace(u'$', QLatin1String("%24")));
-    QCOMPARE(sent[3], toggle + m_state.sid);
+    QCOMPARE(sent[3], toggle + m_session.sid);
 
     // The new session carries the next command without another login.
     sim.clear_requests();
-    QCOMPARE(::read_deviceinfos(m_state, kaffee, "state"), QStringLiteral("0"));
+    QCOMPARE(::read_deviceinfos(m_session, m_io, kaffee, "state"), QStringLiteral("0"));
     QCOMPARE(request_targets(sim).size(), 1);
 }
 
@@ -373,7 +375,7 @@ void TestRouterCommands::failed_renewal_ends_command()
 
     Simulator sim(Options{}, scenario_xml);
     log_in(sim);
-    const QString old_sid = m_state.sid;
+    const QString old_sid = m_session.sid;
     if (refused) {
         Options changed;
         changed.password = "Neues-Passwort";
@@ -383,9 +385,10 @@ void TestRouterCommands::failed_renewal_ends_command()
     }
     sim.expire_sessions();
 
-    QVERIFY_THROWS_EXCEPTION(KivaroError, send_switchcmd(m_state, "setswitchtoggle", {kaffee}));
+    QVERIFY_THROWS_EXCEPTION(KivaroError,
+                             send_switchcmd(m_session, m_io, "setswitchtoggle", {kaffee}));
 
-    QCOMPARE(m_state.sid, old_sid);
+    QCOMPARE(m_session.sid, old_sid);
     QCOMPARE(sim.device_state(kaffee.toStdString()), "1");
     const QStringList sent = request_targets(sim);
     QCOMPARE(sent.count(command_page + "setswitchtoggle&ain=11657%200240192&sid=" + old_sid), 1);
@@ -401,7 +404,7 @@ void TestRouterCommands::never_more_than_one_renewal()
     log_in(sim);
     sim.set_fault("setswitchtoggle", Fault{403, "", false, false});
 
-    const HttpReply reply = send_switchcmd(m_state, "setswitchtoggle", {kaffee});
+    const HttpReply reply = send_switchcmd(m_session, m_io, "setswitchtoggle", {kaffee});
 
     QCOMPARE(reply.status, 403L);
     const QStringList sent = request_targets(sim);
@@ -418,28 +421,68 @@ void TestRouterCommands::lasting_refusal_pauses_renewals()
     Simulator sim(Options{}, scenario_xml);
     log_in(sim);
     sim.set_fault("setswitchtoggle", Fault{403, "", false, false});
-    QCOMPARE(send_switchcmd(m_state, "setswitchtoggle", {kaffee}).status, 403L);
+    QCOMPARE(send_switchcmd(m_session, m_io, "setswitchtoggle", {kaffee}).status, 403L);
     QCOMPARE(request_targets(sim).filter("/login_sid.lua").size(), 2);
     sim.clear_requests();
 
-    const QString sid = m_state.sid;
+    const QString sid = m_session.sid;
     QVERIFY_THROWS_EXCEPTION(
-        CommandRefused, send_change_command(m_state, "setswitchtoggle", {kaffee}, "K", kaffee));
+        CommandRefused,
+        send_change_command(m_session, m_io, "setswitchtoggle", {kaffee}, "K", kaffee));
     QCOMPARE(request_targets(sim),
              QStringList{command_page + "setswitchtoggle&ain=11657%200240192&sid=" + sid});
     const QString errors = text_of(m_err);
     QCOMPARE(errors.count(u'\n'), 1);
     QVERIFY2(errors.contains(QStringLiteral("no new login for 60 s")), qPrintable(errors));
     // Commands the router does not refuse go on as usual meanwhile.
-    QCOMPARE(::read_deviceinfos(m_state, kaffee, "state"), QStringLiteral("1"));
+    QCOMPARE(::read_deviceinfos(m_session, m_io, kaffee, "state"), QStringLiteral("1"));
     QCOMPARE(request_targets(sim).size(), 2);
 
     // Once the pause is over, a refusal gets one new login again.
-    m_state.config.renewal_pause_seconds = 1;
+    m_session.renewal_pause_seconds = 1;
     QTest::qWait(1100);
     sim.clear_requests();
-    QCOMPARE(send_switchcmd(m_state, "setswitchtoggle", {kaffee}).status, 403L);
+    QCOMPARE(send_switchcmd(m_session, m_io, "setswitchtoggle", {kaffee}).status, 403L);
     QCOMPARE(request_targets(sim).filter("/login_sid.lua").size(), 2);
+    QCOMPARE(sim.device_state(kaffee.toStdString()), "1");
+}
+
+// Each refused login counts at the router towards blocking all logins: after
+// one refused new login, later 403s get no new login for a while.
+void TestRouterCommands::refused_renewal_pauses_renewals()
+{
+    Simulator sim(Options{}, scenario_xml);
+    log_in(sim);
+    const QString old_sid = m_session.sid;
+    Options changed;
+    changed.password = "Neues-Passwort";
+    sim.set_options(changed);
+    sim.expire_sessions();
+
+    QVERIFY_THROWS_EXCEPTION(CommandRefused,
+                             send_switchcmd(m_session, m_io, "setswitchtoggle", {kaffee}));
+    QCOMPARE(request_targets(sim).filter("/login_sid.lua?version=2&username=").size(), 1);
+    const QString errors = text_of(m_err);
+    QCOMPARE(errors.count(u'\n'), 1);
+    QVERIFY2(errors.contains(QStringLiteral("refused a new login; no new login for 60 s")),
+             qPrintable(errors));
+    sim.clear_requests();
+
+    const QString state_request =
+        command_page + "getdeviceinfos&ain=11657%200240192&sid=" + old_sid;
+    for (int command = 0; command < 3; ++command)
+        QCOMPARE(send_switchcmd(m_session, m_io, "getdeviceinfos", {kaffee}).status, 403L);
+    QCOMPARE(request_targets(sim), QStringList(3, state_request));
+    QCOMPARE(m_session.sid, old_sid);
+    QCOMPARE(text_of(m_err), errors);
+
+    // Once the pause is over, a 403 gets one new login again.
+    m_session.renewal_pause_seconds = 1;
+    QTest::qWait(1100);
+    sim.clear_requests();
+    QVERIFY_THROWS_EXCEPTION(CommandRefused,
+                             send_switchcmd(m_session, m_io, "getdeviceinfos", {kaffee}));
+    QCOMPARE(request_targets(sim).filter("/login_sid.lua?version=2&username=").size(), 1);
     QCOMPARE(sim.device_state(kaffee.toStdString()), "1");
 }
 

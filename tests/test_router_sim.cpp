@@ -1,5 +1,5 @@
 #include "router_sim.h"
-#include "support/test_env.h"
+#include "support/router_support.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -167,6 +167,7 @@ private slots:
     void fault_for_every_request_reaches_login();
     void no_answer_holds_until_stop();
     void cut_off_reply_stops_half_way();
+    void trickled_reply_comes_byte_by_byte();
     void delay_comes_before_the_reply();
     void request_targets_are_raw_and_in_order();
     void bad_scenario_throws_data();
@@ -291,26 +292,38 @@ void TestRouterSim::login_challenge_follows_firmware()
 void TestRouterSim::pbkdf2_login_data()
 {
     QTest::addColumn<routersim::Firmware>("firmware");
+    QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("response");
     QTest::addColumn<bool>("accepted");
     // The maker's published example for the challenge and password below.
     const QString example =
         QStringLiteral("5A1722$1798a1672bca7c6463d6b245f82b53703b0f50813401b03e4045a5861e689adb");
     const QString md5 = expected_response(QStringLiteral("44b750c0"), QStringLiteral("1example!"));
+    const QString named = QStringLiteral("version=2&");
     using routersim::Firmware;
-    QTest::newRow("8.x, PBKDF2") << Firmware::v8x << example << true;
-    QTest::newRow("7.5x, PBKDF2") << Firmware::v7_5x << example << true;
-    QTest::newRow("old refuses PBKDF2") << Firmware::old << example << false;
-    QTest::newRow("8.x, MD5") << Firmware::v8x << md5 << true;
-    QTest::newRow("old, MD5") << Firmware::old << md5 << true;
-    QTest::newRow("8.x, last digit off") << Firmware::v8x << example.chopped(1) + u'c' << false;
-    QTest::newRow("8.x, other salt") << Firmware::v8x << "5A1711" + example.mid(6) << false;
-    QTest::newRow("8.x, digest only") << Firmware::v8x << example.mid(7) << false;
+    QTest::newRow("8.x, PBKDF2") << Firmware::v8x << named << example << true;
+    QTest::newRow("7.5x, PBKDF2") << Firmware::v7_5x << named << example << true;
+    QTest::newRow("old refuses PBKDF2") << Firmware::old << named << example << false;
+    QTest::newRow("8.x, MD5") << Firmware::v8x << named << md5 << true;
+    QTest::newRow("old, MD5") << Firmware::old << named << md5 << true;
+    QTest::newRow("8.x, last digit off")
+        << Firmware::v8x << named << example.chopped(1) + u'c' << false;
+    QTest::newRow("8.x, other salt")
+        << Firmware::v8x << named << "5A1711" + example.mid(6) << false;
+    QTest::newRow("8.x, digest only") << Firmware::v8x << named << example.mid(7) << false;
+    // 8.x takes a PBKDF2 response only with the version named; MD5 as before.
+    QTest::newRow("8.x, PBKDF2 without version") << Firmware::v8x << QString() << example << false;
+    QTest::newRow("8.x, PBKDF2, version 1")
+        << Firmware::v8x << QStringLiteral("version=1&") << example << false;
+    QTest::newRow("7.5x, PBKDF2 without version")
+        << Firmware::v7_5x << QString() << example << true;
+    QTest::newRow("8.x, MD5 without version") << Firmware::v8x << QString() << md5 << true;
 }
 
 void TestRouterSim::pbkdf2_login()
 {
     QFETCH(routersim::Firmware, firmware);
+    QFETCH(QString, version);
     QFETCH(QString, response);
     QFETCH(bool, accepted);
     routersim::Options options;
@@ -320,8 +333,9 @@ void TestRouterSim::pbkdf2_login()
     routersim::Simulator router(options, "<scenario/>");
     router.start();
 
-    const Answer reply =
-        get(router, "/login_sid.lua?username=Username&response=" + form_encoded(response));
+    const Answer reply = get(router,
+                             "/login_sid.lua?" + version.toStdString() +
+                                 "username=Username&response=" + form_encoded(response));
     const std::string sid = first_text(reply.body, "SID");
     QCOMPARE(sid != "0000000000000000", accepted);
     if (accepted)
@@ -771,6 +785,31 @@ void TestRouterSim::cut_off_reply_stops_half_way()
     QCOMPARE(qs(announced), QString::number(whole.size()));
     QCOMPARE(qs(received), qs(whole.substr(0, whole.size() / 2)));
     QCOMPARE(qs(command(router, sid, "getdevicelistinfos").body), qs(whole));
+}
+
+void TestRouterSim::trickled_reply_comes_byte_by_byte()
+{
+    routersim::Simulator router = started_demo();
+    const std::string body = "<templatelist version=\"1\"/>";
+    router.set_fault("gettemplatelistinfos", routersim::Fault{500, body, false, false, 20}, 1);
+
+    httplib::Client http(router.base_url());
+    std::vector<std::size_t> pieces;
+    std::string received;
+    QElapsedTimer timer;
+    timer.start();
+    const httplib::Result result =
+        http.Get("/webservices/homeautoswitch.lua?switchcmd=gettemplatelistinfos",
+                 [&](const char* data, std::size_t length) {
+                     pieces.push_back(length);
+                     received.append(data, length);
+                     return true;
+                 });
+    QVERIFY(result);
+    QCOMPARE(result->status, 500);
+    QCOMPARE(qs(received), qs(body));
+    QCOMPARE(pieces, std::vector<std::size_t>(body.size(), 1));
+    QVERIFY(timer.elapsed() >= qint64(body.size()) * 20);
 }
 
 void TestRouterSim::delay_comes_before_the_reply()

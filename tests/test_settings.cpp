@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -157,6 +158,13 @@ QStringList key_entries(const QString& key_path)
 }
 #endif
 
+// The damaged settings databases kept in the working folder.
+QStringList damaged_databases()
+{
+    return QDir::current().entryList({database_file_name + QStringLiteral(".damaged-*")},
+                                     QDir::AllEntries | QDir::System | QDir::Hidden);
+}
+
 } // namespace
 
 #ifdef Q_OS_WIN
@@ -205,6 +213,7 @@ private slots:
     void existing_file_is_left_alone();
     void unusable_file_is_rebuilt_data();
     void unusable_file_is_rebuilt();
+    void damaged_files_are_all_kept();
     void usable_file_is_kept_data();
     void usable_file_is_kept();
     void unopenable_file_throws();
@@ -276,8 +285,8 @@ void TestSettings::missing_file_is_built()
 
     AppState& state = fresh_state();
     database_login(state);
-    QCOMPARE(state.username, QStringLiteral("Username"));
-    QCOMPARE(state.fritz_pw, QStringLiteral("Passwort"));
+    QCOMPARE(state.router.username, QStringLiteral("Username"));
+    QCOMPARE(state.router.password, QStringLiteral("Passwort"));
     QCOMPARE(text_of(m_out), QStringLiteral("Username\nx\nx\nx\n"));
     QCOMPARE(text_of(m_err), QString());
 }
@@ -310,6 +319,7 @@ void TestSettings::unusable_file_is_rebuilt_data()
     }
 }
 
+// The user's file is never deleted: it is kept beside the new one.
 void TestSettings::unusable_file_is_rebuilt()
 {
     QFETCH(QByteArray, file_bytes);
@@ -321,10 +331,22 @@ void TestSettings::unusable_file_is_rebuilt()
         for (const QString& statement : statements)
             raw.exec(statement);
     }
+    const QByteArray old_bytes = read_file(database_file_name);
 
-    database_ok(*m_state);
+    const QString aside = database_ok(*m_state);
     QCOMPARE(text_of(m_out), QStringLiteral("DatabaseBuild\n"));
-    QCOMPARE(text_of(m_err), QString());
+    QCOMPARE(damaged_databases(), QStringList{QFileInfo(aside).fileName()});
+    QCOMPARE(aside, QDir::current().absoluteFilePath(QFileInfo(aside).fileName()));
+    QVERIFY2(QRegularExpression(QStringLiteral("^Kivaro\\.db\\.damaged-\\d{8}-\\d{6}$"))
+                 .match(QFileInfo(aside).fileName())
+                 .hasMatch(),
+             qPrintable(aside));
+    QCOMPARE(read_file(aside), old_bytes);
+    const QString errors = text_of(m_err);
+    QCOMPARE(line_count(m_err), 1);
+    QVERIFY2(errors.startsWith(QStringLiteral("settings database: Kivaro.db cannot be used (")),
+             qPrintable(errors));
+    QVERIFY2(errors.contains(QStringLiteral("moved aside to ") + aside), qPrintable(errors));
     {
         RawDatabase raw;
         for (const QString& table : table_names)
@@ -332,8 +354,23 @@ void TestSettings::unusable_file_is_rebuilt()
                      QList<QStringList>{seed_row()});
     }
     database_login(*m_state);
-    QCOMPARE(m_state->username, QStringLiteral("Username"));
-    QCOMPARE(m_state->fritz_pw, QStringLiteral("Passwort"));
+    QCOMPARE(m_state->router.username, QStringLiteral("Username"));
+    QCOMPARE(m_state->router.password, QStringLiteral("Passwort"));
+}
+
+// Two damaged files within one second get two names; neither is overwritten.
+void TestSettings::damaged_files_are_all_kept()
+{
+    write_file(database_file_name, "erste kaputte Datei");
+    const QString first = database_ok(*m_state);
+    write_file(database_file_name, "zweite kaputte Datei");
+    const QString second = database_ok(*m_state);
+
+    QVERIFY(first != second);
+    QCOMPARE(damaged_databases().size(), 2);
+    QCOMPARE(read_file(first), QByteArray("erste kaputte Datei"));
+    QCOMPARE(read_file(second), QByteArray("zweite kaputte Datei"));
+    QCOMPARE(database_ok(*m_state), QString());
 }
 
 void TestSettings::usable_file_is_kept_data()
@@ -360,11 +397,12 @@ void TestSettings::usable_file_is_kept()
         raw.exec("UPDATE tabel1 SET data1 = ?, data2 = ? WHERE ID = 1", {username, clear_password});
     }
 
-    database_ok(*m_state);
+    QCOMPARE(database_ok(*m_state), QString());
     QCOMPARE(text_of(m_out), QString());
-    database_login(*m_state);
-    QCOMPARE(m_state->username, username);
-    QCOMPARE(m_state->fritz_pw, clear_password);
+    QVERIFY(damaged_databases().isEmpty());
+    QVERIFY(database_login(*m_state));
+    QCOMPARE(m_state->router.username, username);
+    QCOMPARE(m_state->router.password, clear_password);
     QCOMPARE(text_of(m_err), QString());
 
     // The next save replaces the clear password with its protected form.
@@ -372,7 +410,7 @@ void TestSettings::usable_file_is_kept()
     QVERIFY(RawDatabase().stored_password().startsWith(protected_password_marker));
     AppState& state = fresh_state();
     database_login(state);
-    QCOMPARE(state.fritz_pw, clear_password);
+    QCOMPARE(state.router.password, clear_password);
 }
 
 void TestSettings::unopenable_file_throws()
@@ -418,12 +456,12 @@ void TestSettings::login_round_trip()
     QFETCH(QString, username);
     QFETCH(QString, password);
     database_exist(*m_state);
-    m_state->username = QStringLiteral("vorher");
-    m_state->fritz_pw = QStringLiteral("vorher-pw");
+    m_state->router.username = QStringLiteral("vorher");
+    m_state->router.password = QStringLiteral("vorher-pw");
 
     database_loginsave(*m_state, username, password);
-    QCOMPARE(m_state->username, QStringLiteral("vorher"));
-    QCOMPARE(m_state->fritz_pw, QStringLiteral("vorher-pw"));
+    QCOMPARE(m_state->router.username, QStringLiteral("vorher"));
+    QCOMPARE(m_state->router.password, QStringLiteral("vorher-pw"));
     {
         RawDatabase raw;
         const QStringList stored = raw.rows("SELECT data1, data2 FROM tabel1 WHERE ID = 1").at(0);
@@ -438,9 +476,9 @@ void TestSettings::login_round_trip()
     }
 
     AppState& state = fresh_state();
-    database_login(state);
-    QCOMPARE(state.username, username);
-    QCOMPARE(state.fritz_pw, password);
+    QVERIFY(database_login(state));
+    QCOMPARE(state.router.username, username);
+    QCOMPARE(state.router.password, password);
     QCOMPARE(text_of(m_err), QString());
     if (!password.isEmpty())
         QVERIFY(!text_of(m_out).contains(password));
@@ -520,10 +558,10 @@ void TestSettings::unreadable_password()
     }
 
     AppState& state = fresh_state();
-    state.fritz_pw = QStringLiteral("vorher");
-    database_login(state);
-    QCOMPARE(state.username, QStringLiteral("admin"));
-    QCOMPARE(state.fritz_pw, QString());
+    state.router.password = QStringLiteral("vorher");
+    QVERIFY(!database_login(state));
+    QCOMPARE(state.router.username, QStringLiteral("admin"));
+    QCOMPARE(state.router.password, QString());
     const QString errors = text_of(m_err);
     QCOMPARE(errors.count(u'\n'), 1);
     QVERIFY(errors.endsWith(u'\n'));
@@ -543,11 +581,11 @@ void TestSettings::missing_login_row()
     QCOMPARE(text_of(m_out), QStringLiteral("DatabaseBuild\n"));
 
     AppState& state = fresh_state();
-    state.username = QStringLiteral("alt");
-    state.fritz_pw = QStringLiteral("alt-pw");
+    state.router.username = QStringLiteral("alt");
+    state.router.password = QStringLiteral("alt-pw");
     database_login(state);
-    QCOMPARE(state.username, QString());
-    QCOMPARE(state.fritz_pw, QString());
+    QCOMPARE(state.router.username, QString());
+    QCOMPARE(state.router.password, QString());
     QCOMPARE(text_of(m_err).count(u'\n'), 1);
 
     // Saving creates the row as a fresh database has it, with the login.
@@ -562,8 +600,8 @@ void TestSettings::missing_login_row()
 
     AppState& next_start = fresh_state();
     database_login(next_start);
-    QCOMPARE(next_start.username, QStringLiteral("neu"));
-    QCOMPARE(next_start.fritz_pw, QStringLiteral("neu-pw"));
+    QCOMPARE(next_start.router.username, QStringLiteral("neu"));
+    QCOMPARE(next_start.router.password, QStringLiteral("neu-pw"));
 }
 
 // A tabel1 that passes the probe but has too few columns for the row: the
@@ -626,8 +664,8 @@ void TestSettings::failed_save_stores_nothing()
         lock_holder.reset();
         AppState& state = fresh_state();
         database_login(state);
-        QCOMPARE(state.username, QStringLiteral("admin"));
-        QCOMPARE(state.fritz_pw, QStringLiteral("altes-pw"));
+        QCOMPARE(state.router.username, QStringLiteral("admin"));
+        QCOMPARE(state.router.password, QStringLiteral("altes-pw"));
     }
 }
 
@@ -643,7 +681,7 @@ void TestSettings::locked_database_is_not_rebuilt()
     AppState& state = fresh_state();
     database_ok(state);
     database_login(state);
-    QCOMPARE(state.username, QStringLiteral("admin"));
+    QCOMPARE(state.router.username, QStringLiteral("admin"));
     QVERIFY(!text_of(m_out).contains(QStringLiteral("DatabaseBuild")));
 }
 
@@ -727,7 +765,7 @@ void TestSettings::unusable_key_is_moved_aside_on_save()
     // Only saving repairs: reading refuses the key and leaves it where it is.
     AppState& reading = fresh_state();
     database_login(reading);
-    QCOMPARE(reading.fritz_pw, QString());
+    QCOMPARE(reading.router.password, QString());
     QCOMPARE(key_entries(key_path), before);
 
     AppState& saving = fresh_state();
@@ -753,7 +791,7 @@ void TestSettings::unusable_key_is_moved_aside_on_save()
 
     AppState& next_start = fresh_state();
     database_login(next_start);
-    QCOMPARE(next_start.fritz_pw, QStringLiteral("neues-pw"));
+    QCOMPARE(next_start.router.password, QStringLiteral("neues-pw"));
     QCOMPARE(text_of(m_err), QString());
 }
 
@@ -768,7 +806,7 @@ void TestSettings::key_open_to_others_is_made_private()
 
     AppState& first = fresh_state();
     database_login(first);
-    QCOMPARE(first.fritz_pw, QStringLiteral("geheim"));
+    QCOMPARE(first.router.password, QStringLiteral("geheim"));
     QCOMPARE(text_of(m_err).count(u'\n'), 1);
     struct stat info = {};
     QCOMPARE(::stat(key_name.constData(), &info), 0);

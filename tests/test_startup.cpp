@@ -1,12 +1,15 @@
 #include "app/app_state.h"
 #include "app/diagnostics.h"
 #include "app/main_window.h"
+#include "app/router_io.h"
 #include "app/startup.h"
 #include "devices/colored_menu.h"
 #include "login_check.h"
 #include "router/errors.h"
+#include "router/router_commands.h"
 #include "router/session_login.h"
 #include "router_sim.h"
+#include "settings/password_protection.h"
 #include "settings/settings_db.h"
 #include "support/test_env.h"
 #include "support/window_fixture.h"
@@ -41,16 +44,56 @@ const char minimal_scenario[] = R"(<scenario>
 </scenario>)";
 
 // The switchcmd of each command, and the login page with its first query
-// key, in order.
+// key after the version both steps name, in order.
 QStringList request_paths(const Simulator& sim)
 {
     QStringList paths;
     for (const std::string& target : sim.request_targets()) {
         const QString text = QString::fromStdString(target);
         const qsizetype cmd = text.indexOf(QLatin1String("switchcmd="));
-        paths.append(cmd >= 0 ? text.mid(cmd + 10).section(u'&', 0, 0) : text.section(u'=', 0, 0));
+        const QString login = QString(text).remove(QLatin1String("version=2&"));
+        paths.append(cmd >= 0 ? text.mid(cmd + 10).section(u'&', 0, 0) : login.section(u'=', 0, 0));
     }
     return paths;
+}
+
+// `count` switches, states alternating from on, and one template.
+std::string many_switches_scenario(int count)
+{
+    std::string devices;
+    for (int number = 0; number < count; ++number) {
+        devices +=
+            "<device identifier=\"1000 " + std::to_string(number) +
+            "\" functionbitmask=\"35712\" productname=\"FRITZ!DECT 200\"><present>1</present>"
+            "<name>S" +
+            std::to_string(number) + "</name><switch><state>" + std::to_string(1 - number % 2) +
+            "</state></switch></device>\n";
+    }
+    return "<scenario><devicelist version=\"1\">" + devices +
+           "</devicelist><templatelist version=\"1\"><template identifier=\"tmp1\">"
+           "<name>Urlaub</name></template></templatelist></scenario>";
+}
+
+// The login page's reply with this SID and the MD5 challenge.
+std::string login_reply_with_sid(const std::string& sid)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><SessionInfo><SID>" + sid +
+           "</SID><Challenge>" + Options{}.challenge +
+           "</Challenge><BlockTime>0</BlockTime></SessionInfo>";
+}
+
+// SID texts that are no session identifier.
+void add_bogus_sid_rows()
+{
+    QTest::addColumn<std::string>("sid");
+    QTest::newRow("entity reference") << std::string("&amp;lol9;");
+    QTest::newRow("empty") << std::string();
+    QTest::newRow("fifteen digits") << std::string("0123456789abcde");
+    QTest::newRow("seventeen digits") << std::string("0123456789abcdef0");
+    QTest::newRow("not hex") << std::string("0123456789abcdeg");
+    QTest::newRow("blank around") << std::string(" 0123456789abcdef");
+    QTest::newRow("line end after") << std::string("0123456789abcdef\n");
+    QTest::newRow("URL characters") << std::string("0123&param=253#x");
 }
 
 // The PBKDF2 challenge the simulator sends unless told otherwise.
@@ -65,7 +108,7 @@ expected_response_target(const QString& user, const std::string& challenge, cons
     const std::string response = challenge.starts_with("2$")
                                      ? *routersim::expected_pbkdf2_response(challenge, pw)
                                      : routersim::expected_response(challenge, pw);
-    return "/login_sid.lua?username=" + form_encode(user).toStdString() +
+    return "/login_sid.lua?version=2&username=" + form_encode(user).toStdString() +
            "&response=" + form_encode(QString::fromStdString(response)).toStdString();
 }
 
@@ -98,35 +141,31 @@ private slots:
     void init();
     void cleanup();
 
-    void md5_response_data();
-    void md5_response();
-    void form_encoding_data();
-    void form_encoding();
-    void pbkdf2_response_data();
-    void pbkdf2_response();
-    void pbkdf2_challenge_bounds();
-    void malformed_pbkdf2_challenge_data();
-    void malformed_pbkdf2_challenge();
-    void login_response_picks_method_data();
-    void login_response_picks_method();
-    void block_time_data();
-    void block_time();
-
     void good_login_builds_window_and_menus();
     void first_reply_with_sid_sends_one_request();
-    void login_request_targets_are_exact();
     void login_method_follows_firmware_data();
     void login_method_follows_firmware();
     void malformed_challenge_fails_login_data();
     void malformed_challenge_fails_login();
     void short_block_is_waited_out();
     void long_block_sends_no_response();
+    void bogus_sid_on_first_reply_is_no_session_data();
+    void bogus_sid_on_first_reply_is_no_session();
+    void bogus_sid_after_response_is_refused_login_data();
+    void bogus_sid_after_response_is_refused_login();
+    void startup_budget_bounds_router_requests_data();
+    void startup_budget_bounds_router_requests();
     void refused_login_shows_box_and_leaves_menus_empty();
     void failed_login_goes_on_without_session_data();
     void failed_login_goes_on_without_session();
     void silent_router_does_not_hang_startup();
     void unreadable_database_skips_login_data();
     void unreadable_database_skips_login();
+    void damaged_database_is_kept_and_login_skipped_data();
+    void damaged_database_is_kept_and_login_skipped();
+    void missing_database_logs_in_with_seed_login();
+    void unreadable_password_skips_login_data();
+    void unreadable_password_skips_login();
     void password_never_written();
     void cleanscreen_empty_work_area_is_no_op();
     void cleanscreen_takes_widgets_and_action_button();
@@ -135,6 +174,7 @@ private slots:
 private:
     void start(Simulator& sim);
     void fail_one_login(Simulator& sim);
+    void check_login_skipped(const Simulator& sim, const QString& box_text);
 };
 
 void TestStartup::init()
@@ -153,155 +193,6 @@ void TestStartup::start(Simulator& sim)
     run_startup(m_state);
 }
 
-void TestStartup::md5_response_data()
-{
-    QTest::addColumn<QString>("challenge");
-    QTest::addColumn<QString>("password");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("umlaut") << "1234567z" << QStringLiteral("äbc")
-                            << "1234567z-9e224a41eeefa284df7bb0f26c2913e2";
-    QTest::newRow("seed login") << "44b750c0"
-                                << "Passwort"
-                                << "44b750c0-c8354171bf1740df203c5c28c0e63b5b";
-    QTest::newRow("empty password") << "abc"
-                                    << ""
-                                    << "abc-a631898fad85229432c5c2ca7c0350f9";
-    QTest::newRow("above U+00FF") << "c0ffee" << QStringLiteral("pass€")
-                                  << "c0ffee-77f3c428bf683ea7adab7bd7191f4389";
-    QTest::newRow("above U+FFFF") << "c0ffee" << QStringLiteral("😀x")
-                                  << "c0ffee-82fc46115917ce7443df8686c48a48d5";
-}
-
-void TestStartup::md5_response()
-{
-    QFETCH(QString, challenge);
-    QFETCH(QString, password);
-    QFETCH(QString, expected);
-    QCOMPARE(get_md5_hash(challenge, password), expected);
-}
-
-void TestStartup::form_encoding_data()
-{
-    QTest::addColumn<QString>("value");
-    QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("unreserved kept") << "aZ09-._~" << QByteArray("aZ09-._~");
-    QTest::newRow("space is plus") << "a b" << QByteArray("a+b");
-    QTest::newRow("query characters") << "&+=%#" << QByteArray("%26%2B%3D%25%23");
-    QTest::newRow("utf-8 bytes") << QStringLiteral("ä😀") << QByteArray("%C3%A4%F0%9F%98%80");
-    QTest::newRow("pbkdf2 dollar") << "2$10" << QByteArray("2%2410");
-}
-
-void TestStartup::form_encoding()
-{
-    QFETCH(QString, value);
-    QFETCH(QByteArray, expected);
-    QCOMPARE(form_encode(value), expected);
-}
-
-void TestStartup::pbkdf2_response_data()
-{
-    QTest::addColumn<QString>("challenge");
-    QTest::addColumn<QString>("password");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("maker's example")
-        << "2$10000$5A1711$2000$5A1722"
-        << "1example!"
-        << "5A1722$1798a1672bca7c6463d6b245f82b53703b0f50813401b03e4045a5861e689adb";
-    for (const char* password : {"Passwort", "", "äöü-€-😀"}) {
-        const QString text = QString::fromUtf8(password);
-        QTest::addRow("router's challenge, password \"%s\"", password)
-            << QString::fromStdString(sim_pbkdf2_challenge) << text
-            << QString::fromStdString(
-                   *routersim::expected_pbkdf2_response(sim_pbkdf2_challenge, password));
-    }
-}
-
-void TestStartup::pbkdf2_response()
-{
-    QFETCH(QString, challenge);
-    QFETCH(QString, password);
-    QFETCH(QString, expected);
-    QCOMPARE(get_pbkdf2_hash(challenge, password), expected);
-    QCOMPARE(login_response(challenge, password), expected);
-}
-
-void TestStartup::pbkdf2_challenge_bounds()
-{
-    const Pbkdf2Challenge parsed = parse_pbkdf2_challenge(QStringLiteral("2$1$00$10000000$aBcD"));
-    QCOMPARE(parsed.iterations1, 1);
-    QCOMPARE(parsed.salt1, QByteArray(1, '\0'));
-    QCOMPARE(parsed.iterations2, 10000000);
-    QCOMPARE(parsed.salt2, QByteArray("\xab\xcd"));
-    QCOMPARE(parsed.salt2_text, QStringLiteral("aBcD"));
-}
-
-void TestStartup::malformed_pbkdf2_challenge_data()
-{
-    QTest::addColumn<QString>("challenge");
-    QTest::newRow("marker only") << "2$";
-    QTest::newRow("four parts") << "2$10000$5A1711$2000";
-    QTest::newRow("six parts") << "2$10000$5A1711$2000$5A1722$";
-    QTest::newRow("empty first count") << "2$$5A1711$2000$5A1722";
-    QTest::newRow("zero iterations") << "2$0$5A1711$2000$5A1722";
-    QTest::newRow("zero second iterations") << "2$10000$5A1711$00$5A1722";
-    QTest::newRow("above ten million") << "2$10000001$5A1711$2000$5A1722";
-    QTest::newRow("beyond int") << "2$10000$5A1711$99999999999$5A1722";
-    QTest::newRow("negative") << "2$-5$5A1711$2000$5A1722";
-    QTest::newRow("plus sign") << "2$+5$5A1711$2000$5A1722";
-    QTest::newRow("blank before count") << "2$ 10000$5A1711$2000$5A1722";
-    QTest::newRow("not ASCII digits") << QStringLiteral("2$١٠٠$5A1711$2000$5A1722");
-    QTest::newRow("empty first salt") << "2$10000$$2000$5A1722";
-    QTest::newRow("empty second salt") << "2$10000$5A1711$2000$";
-    QTest::newRow("odd hex") << "2$10000$5A171$2000$5A1722";
-    QTest::newRow("not hex") << "2$10000$5A1711$2000$5G1722";
-    QTest::newRow("blank in salt") << "2$10000$5A 711$2000$5A1722";
-}
-
-void TestStartup::malformed_pbkdf2_challenge()
-{
-    QFETCH(QString, challenge);
-    QVERIFY(is_pbkdf2_challenge(challenge));
-    QVERIFY_THROWS_EXCEPTION(ReplyError, parse_pbkdf2_challenge(challenge));
-    QVERIFY_THROWS_EXCEPTION(ReplyError, login_response(challenge, QStringLiteral("x")));
-}
-
-void TestStartup::login_response_picks_method_data()
-{
-    QTest::addColumn<QString>("challenge");
-    QTest::newRow("router's MD5 challenge") << "44b750c0";
-    QTest::newRow("starts with 2") << "2a4b750c";
-    QTest::newRow("dollar later") << "12$10000$5A1711$2000$5A1722";
-    QTest::newRow("empty") << "";
-}
-
-void TestStartup::login_response_picks_method()
-{
-    QFETCH(QString, challenge);
-    const QString password = QStringLiteral("pass€");
-    QCOMPARE(login_response(challenge, password), get_md5_hash(challenge, password));
-}
-
-void TestStartup::block_time_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<qint64>("seconds");
-    QTest::newRow("missing") << QString() << qint64(0);
-    QTest::newRow("zero") << "0" << qint64(0);
-    QTest::newRow("three") << "3" << qint64(3);
-    QTest::newRow("blanks around") << " 60\n" << qint64(60);
-    QTest::newRow("a day") << "86400" << qint64(86400);
-    QTest::newRow("negative") << "-4" << qint64(0);
-    QTest::newRow("fraction") << "2.5" << qint64(0);
-    QTest::newRow("word") << "lange" << qint64(0);
-}
-
-void TestStartup::block_time()
-{
-    QFETCH(QString, text);
-    QFETCH(qint64, seconds);
-    QCOMPARE(login_block_seconds(text), seconds);
-}
-
 void TestStartup::good_login_builds_window_and_menus()
 {
     Simulator sim(Options{}, minimal_scenario);
@@ -309,8 +200,8 @@ void TestStartup::good_login_builds_window_and_menus()
     start(sim);
 
     QVERIFY(m_boxes.seen().isEmpty());
-    QVERIFY(m_state.sid != no_session_id);
-    QCOMPARE(m_state.sid.size(), 16);
+    QVERIFY(m_state.router.sid != no_session_id);
+    QCOMPARE(m_state.router.sid.size(), 16);
     QCOMPARE(request_paths(sim),
              QStringList({"/login_sid.lua?version",
                           "/login_sid.lua?username",
@@ -323,7 +214,7 @@ void TestStartup::good_login_builds_window_and_menus()
     QCOMPARE(window->windowTitle(), QStringLiteral("Kivaro"));
     QVERIFY(!window->windowIcon().isNull());
     QVERIFY(window->windowIcon().availableSizes().contains(QSize(16, 16)));
-    QCOMPARE(client_area(m_state)->size(), QSize(375, 200));
+    QCOMPARE(client_area(m_state.work)->size(), QSize(375, 200));
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCOMPARE(window->minimumSize(), window->maximumSize());
@@ -339,13 +230,14 @@ void TestStartup::good_login_builds_window_and_menus()
         QVERIFY2(!menu->isTearOffEnabled(), qPrintable(menu->title()));
     // The separator that ends "Gerät" and each product submenu is shown, not collapsed.
     QVERIFY(!m_state.devicemenu->separatorsCollapsible());
-    QVERIFY(!m_state.dect500menu->separatorsCollapsible());
+    QVERIFY(!product_menu(m_state, "dect500menu")->separatorsCollapsible());
     QAction* last = m_state.devicemenu->actions().constLast();
     QVERIFY(m_state.devicemenu->actionGeometry(last).height() > 0);
-    QCOMPARE(action_texts(m_state.dect200menu->actions()), QStringList({"Kaffee"}));
+    QCOMPARE(action_texts(product_menu(m_state, "dect200menu")->actions()),
+             QStringList({"Kaffee"}));
     QCOMPARE(action_texts(m_state.templatemenu->actions()), QStringList({"Urlaub"}));
 
-    QLabel* status = m_state.status_info_label;
+    QLabel* status = m_state.work.status_info_label;
     QCOMPARE(status->pos(), QPoint(5, 80));
     QCOMPARE(status->text(), QString());
     QCOMPARE(status->height(), 2 * status->fontMetrics().lineSpacing());
@@ -356,7 +248,7 @@ void TestStartup::good_login_builds_window_and_menus()
     QVERIFY(qAbs(support->geometry().center().x() - 187) <= 1);
     QVERIFY(qAbs(support->geometry().center().y() - 170) <= 1);
     QVERIFY(support->styleSheet().contains(QLatin1String("#f5e45b")));
-    QVERIFY(!m_state.wbutton);
+    QVERIFY(!m_state.work.wbutton);
 }
 
 void TestStartup::first_reply_with_sid_sends_one_request()
@@ -366,34 +258,9 @@ void TestStartup::first_reply_with_sid_sends_one_request()
     Simulator sim(options, "<scenario/>");
     sim.start();
     start(sim);
-    QVERIFY(m_state.sid != no_session_id);
+    QVERIFY(m_state.router.sid != no_session_id);
     QCOMPARE(sim.request_targets().front(), std::string("/login_sid.lua?version=2"));
     QCOMPARE(request_paths(sim).filter(QStringLiteral("/login_sid.lua")).size(), 1);
-    QVERIFY(m_boxes.seen().isEmpty());
-}
-
-void TestStartup::login_request_targets_are_exact()
-{
-    Options options;
-    options.user = "Anna M&+ü";
-    options.password = "pass€";
-    Simulator sim(options, "<scenario/>");
-    sim.start();
-    use_test_router(m_state, sim.base_url(), m_out, m_err);
-    m_state.username = QStringLiteral("Anna M&+ü");
-    m_state.fritz_pw = QStringLiteral("pass€");
-    create_main_window(m_state);
-    get_session_id(m_state);
-
-    QVERIFY(m_state.sid != no_session_id);
-    const std::vector<std::string> targets = sim.request_targets();
-    QCOMPARE(targets.size(), size_t(2));
-    QCOMPARE(targets[0], std::string("/login_sid.lua?version=2"));
-    // Step 2 names no version: the router tells the methods apart by the response.
-    QVERIFY(targets[1].starts_with(
-        "/login_sid.lua?username=Anna+M%26%2B%C3%BC&response=b9c232dea345233f5a893b2284931ac8%24"));
-    QCOMPARE(targets[1],
-             expected_response_target(m_state.username, sim_pbkdf2_challenge, m_state.fritz_pw));
     QVERIFY(m_boxes.seen().isEmpty());
 }
 
@@ -421,7 +288,7 @@ void TestStartup::login_method_follows_firmware()
     sim.start();
     start(sim);
 
-    QVERIFY(m_state.sid != no_session_id);
+    QVERIFY(m_state.router.sid != no_session_id);
     QVERIFY(m_boxes.seen().isEmpty());
     const std::vector<std::string> targets = sim.request_targets();
     QVERIFY(targets.size() >= 2);
@@ -437,6 +304,7 @@ void TestStartup::malformed_challenge_fails_login_data()
     QTest::addColumn<std::string>("challenge");
     QTest::newRow("zero iterations") << std::string("2$0$5A1711$2000$5A1722");
     QTest::newRow("huge iterations") << std::string("2$4000000000$5A1711$2000$5A1722");
+    QTest::newRow("more than a million in all") << std::string("2$600000$5A1711$600000$5A1722");
     QTest::newRow("bad hex") << std::string("2$10000$5A1711$2000$XY");
     QTest::newRow("missing parts") << std::string("2$10000$5A1711");
 }
@@ -454,14 +322,14 @@ void TestStartup::malformed_challenge_fails_login()
     start(sim);
 
     QVERIFY(clock.elapsed() < 5000);
-    QCOMPARE(m_state.sid, no_session_id);
+    QCOMPARE(m_state.router.sid, no_session_id);
     QCOMPARE(request_paths(sim), QStringList({"/login_sid.lua?version"}));
     QCOMPARE(m_boxes.seen().size(), 1);
     QCOMPARE(m_boxes.seen()[0].text, router_unreachable_text);
     QVERIFY(text_of(m_err).contains(
         QLatin1String("router login failed: login reply has a malformed PBKDF2 challenge")));
     QCOMPARE(line_count(m_err), 1);
-    QVERIFY(m_state.dect200menu->actions().isEmpty());
+    QVERIFY(product_menu(m_state, "dect200menu")->actions().isEmpty());
 }
 
 namespace {
@@ -482,9 +350,9 @@ Options blocking_options(int seconds)
 void TestStartup::fail_one_login(Simulator& sim)
 {
     use_test_router(m_state, sim.base_url(), m_out, m_err);
-    m_state.username = QStringLiteral("Username");
-    m_state.fritz_pw = QStringLiteral("falsch");
-    QCOMPARE(request_session_id(m_state), no_session_id);
+    m_state.router.username = QStringLiteral("Username");
+    m_state.router.password = QStringLiteral("falsch");
+    QCOMPARE(request_session_id(m_state.router, router_io(m_state)), no_session_id);
     sim.clear_requests();
 }
 
@@ -493,7 +361,7 @@ void TestStartup::short_block_is_waited_out()
     Simulator sim(blocking_options(3), minimal_scenario);
     sim.start();
     fail_one_login(sim);
-    m_state.fritz_pw = QStringLiteral("Passwort");
+    m_state.router.password = QStringLiteral("Passwort");
     create_main_window(m_state);
 
     QElapsedTimer clock;
@@ -502,7 +370,7 @@ void TestStartup::short_block_is_waited_out()
 
     QVERIFY2(clock.elapsed() >= 2900, qPrintable(QString::number(clock.elapsed())));
     QVERIFY2(clock.elapsed() < 4500, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(m_state.sid != no_session_id);
+    QVERIFY(m_state.router.sid != no_session_id);
     QCOMPARE(request_paths(sim),
              QStringList({"/login_sid.lua?version", "/login_sid.lua?username"}));
     QVERIFY(m_boxes.seen().isEmpty());
@@ -514,7 +382,7 @@ void TestStartup::long_block_sends_no_response()
     Simulator sim(blocking_options(60), minimal_scenario);
     sim.start();
     fail_one_login(sim);
-    m_state.fritz_pw = QStringLiteral("Passwort");
+    m_state.router.password = QStringLiteral("Passwort");
     m_boxes.answer_next(QMessageBox::Ok);
     create_main_window(m_state);
 
@@ -523,7 +391,7 @@ void TestStartup::long_block_sends_no_response()
     get_session_id(m_state);
 
     QVERIFY(clock.elapsed() < 1000);
-    QCOMPARE(m_state.sid, no_session_id);
+    QCOMPARE(m_state.router.sid, no_session_id);
     QCOMPARE(request_paths(sim), QStringList({"/login_sid.lua?version"}));
     QCOMPARE(m_out.str(), std::string("Error getting SID\n"));
     QCOMPARE(text_of(m_err),
@@ -532,6 +400,130 @@ void TestStartup::long_block_sends_no_response()
     QCOMPARE(m_boxes.seen()[0].title, QStringLiteral("Info"));
     QCOMPARE(m_boxes.seen()[0].text, login_refused_text);
     QCOMPARE(m_boxes.seen()[0].icon, QMessageBox::Information);
+}
+
+void TestStartup::bogus_sid_on_first_reply_is_no_session_data()
+{
+    add_bogus_sid_rows();
+}
+
+// Not a session, so the challenge is answered as after sixteen zeros.
+void TestStartup::bogus_sid_on_first_reply_is_no_session()
+{
+    QFETCH(std::string, sid);
+    Simulator sim(Options{}, minimal_scenario);
+    sim.set_fault("login", Fault{200, login_reply_with_sid(sid), false, false}, 1);
+    sim.start();
+    start(sim);
+
+    QVERIFY(m_state.router.sid != no_session_id);
+    const std::vector<std::string> targets = sim.request_targets();
+    QVERIFY(targets.size() >= 2);
+    QCOMPARE(targets[1],
+             expected_response_target(
+                 QStringLiteral("Username"), Options{}.challenge, QStringLiteral("Passwort")));
+    QVERIFY(targets[2].find("&sid=" + m_state.router.sid.toStdString()) != std::string::npos);
+    QVERIFY(m_boxes.seen().isEmpty());
+}
+
+void TestStartup::bogus_sid_after_response_is_refused_login_data()
+{
+    add_bogus_sid_rows();
+}
+
+void TestStartup::bogus_sid_after_response_is_refused_login()
+{
+    QFETCH(std::string, sid);
+    Simulator sim(Options{}, minimal_scenario);
+    // The first login request sets the fault for the reply to the second.
+    sim.set_request_listener([&sim, sid](const std::string& target) {
+        if (target == "/login_sid.lua?version=2")
+            sim.set_fault("login", Fault{200, login_reply_with_sid(sid), false, false}, 1);
+    });
+    sim.start();
+    m_boxes.answer_next(QMessageBox::Ok);
+    start(sim);
+
+    QCOMPARE(m_state.router.sid, no_session_id);
+    QCOMPARE(request_paths(sim),
+             QStringList({"/login_sid.lua?version", "/login_sid.lua?username"}));
+    QVERIFY(m_out.str().ends_with("Error getting SID\n"));
+    QCOMPARE(m_boxes.seen().size(), 1);
+    QCOMPARE(m_boxes.seen()[0].text, login_refused_text);
+    QVERIFY(product_menu(m_state, "dect200menu")->actions().isEmpty());
+}
+
+void TestStartup::startup_budget_bounds_router_requests_data()
+{
+    QTest::addColumn<QString>("slow_command");
+    QTest::addColumn<int>("delay_ms");
+    QTest::addColumn<int>("switches_listed");
+    QTest::addColumn<bool>("templates_asked");
+    QTest::addColumn<QString>("diagnostic");
+    const QString spent = QStringLiteral("start-up has spent its 2 s for router requests; no "
+                                         "further request is sent and the template list is "
+                                         "skipped\n");
+    QTest::newRow("device list trickles")
+        << "getdevicelistinfos" << 0 << 0 << false << "device list failed: " + spent;
+    QTest::newRow("template list trickles")
+        << "gettemplatelistinfos" << 0 << 40 << true << "template list failed: " + spent;
+    QTest::newRow("slow state requests")
+        << QString() << 100 << 40 << false
+        << "and later devices taken from the device list: " + spent;
+}
+
+// All router requests of a start-up share one budget from the first login
+// request; once it is spent the window comes up with what has arrived.
+void TestStartup::startup_budget_bounds_router_requests()
+{
+    QFETCH(QString, slow_command);
+    QFETCH(int, delay_ms);
+    QFETCH(int, switches_listed);
+    QFETCH(bool, templates_asked);
+    QFETCH(QString, diagnostic);
+    Options options;
+    options.delay_ms = delay_ms;
+    Simulator sim(options, many_switches_scenario(40));
+    if (!slow_command.isEmpty())
+        sim.set_fault(slow_command.toStdString(), Fault{200, "", false, false, 50});
+    sim.start();
+    use_test_router(m_state, sim.base_url(), m_out, m_err);
+    m_state.router.startup_budget_seconds = 2;
+
+    QElapsedTimer clock;
+    clock.start();
+    run_startup(m_state);
+
+    QVERIFY2(clock.elapsed() < 3500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(m_state.router.sid != no_session_id);
+    const QString errors = text_of(m_err);
+    QCOMPARE(errors.count(u'\n'), 1);
+    QVERIFY2(errors.endsWith(diagnostic), qPrintable(errors));
+    const QList<QAction*> switches = product_menu(m_state, "dect200menu")->actions();
+    QCOMPARE(switches.size(), switches_listed);
+    // Asked or taken from the list, each state is the one the list gives.
+    for (int number = 0; number < switches.size(); ++number) {
+        const QColor expected = number % 2 == 0 ? QColor(Qt::green) : QColor(Qt::red);
+        QCOMPARE(entry_background(switches[number]), expected);
+    }
+    const QStringList paths = request_paths(sim);
+    QVERIFY2(paths.count(QStringLiteral("getdeviceinfos")) < switches_listed || delay_ms == 0,
+             qPrintable(paths.join(u' ')));
+    QCOMPARE(paths.contains(QStringLiteral("gettemplatelistinfos")), templates_asked);
+    QVERIFY(m_state.templatemenu->actions().isEmpty());
+    QVERIFY(m_state.work.status_info_label);
+    QVERIFY(m_state.amazon_button);
+
+    // The user's commands afterwards have only their own limits.
+    sim.clear_faults();
+    sim.clear_requests();
+    QCOMPARE(send_switchcmd(m_state.router,
+                            router_io(m_state),
+                            QStringLiteral("getdeviceinfos"),
+                            {QStringLiteral("1000 0")})
+                 .status,
+             200L);
+    QCOMPARE(request_paths(sim), QStringList({"getdeviceinfos"}));
 }
 
 void TestStartup::refused_login_shows_box_and_leaves_menus_empty()
@@ -543,7 +535,7 @@ void TestStartup::refused_login_shows_box_and_leaves_menus_empty()
     m_boxes.answer_next(QMessageBox::Ok);
     start(sim);
 
-    QCOMPARE(m_state.sid, no_session_id);
+    QCOMPARE(m_state.router.sid, no_session_id);
     QCOMPARE(m_boxes.seen().size(), 1);
     const BoxAnswers::SeenBox& box = m_boxes.seen().constFirst();
     QCOMPARE(box.title, QStringLiteral("Info"));
@@ -581,14 +573,14 @@ void TestStartup::failed_login_goes_on_without_session()
     m_boxes.answer_next(QMessageBox::Ok);
     start(sim);
 
-    QCOMPARE(m_state.sid, no_session_id);
+    QCOMPARE(m_state.router.sid, no_session_id);
     QCOMPARE(m_boxes.seen().size(), 1);
     QCOMPARE(m_boxes.seen()[0].text, router_unreachable_text);
     QVERIFY(m_err.str().find("router login failed") != std::string::npos);
     QVERIFY(m_out.str().find("Error getting SID") == std::string::npos);
     QCOMPARE(m_state.menubar->actions().size(), 4);
-    QVERIFY(m_state.dect200menu->actions().isEmpty());
-    QVERIFY(m_state.status_info_label);
+    QVERIFY(product_menu(m_state, "dect200menu")->actions().isEmpty());
+    QVERIFY(m_state.work.status_info_label);
 }
 
 void TestStartup::silent_router_does_not_hang_startup()
@@ -602,7 +594,7 @@ void TestStartup::silent_router_does_not_hang_startup()
     start(sim);
     // The test limit is two seconds of silence.
     QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(m_state.sid, no_session_id);
+    QCOMPARE(m_state.router.sid, no_session_id);
     QCOMPARE(m_boxes.seen().size(), 1);
     QVERIFY(m_err.str().find("router login failed") != std::string::npos);
 
@@ -613,7 +605,7 @@ void TestStartup::silent_router_does_not_hang_startup()
     m_boxes.answer_next(QMessageBox::Ok);
     use_test_router(m_state, closed_url, m_out, m_err);
     run_startup(m_state);
-    QCOMPARE(m_state.sid, no_session_id);
+    QCOMPARE(m_state.router.sid, no_session_id);
     QCOMPARE(m_boxes.seen().size(), 1);
 }
 
@@ -643,16 +635,160 @@ void TestStartup::unreadable_database_skips_login()
 
     QVERIFY(m_err.str().find("settings database failed") != std::string::npos);
     QVERIFY(sim.request_targets().empty());
-    QCOMPARE(m_state.sid, no_session_id);
+    QCOMPARE(m_state.router.sid, no_session_id);
     QCOMPARE(m_boxes.seen().size(), 1);
     QCOMPARE(m_boxes.seen()[0].title, QStringLiteral("Info"));
     QCOMPARE(m_boxes.seen()[0].icon, QMessageBox::Information);
     QCOMPARE(m_boxes.seen()[0].text, settings_unreadable_text);
     QVERIFY(settings_unreadable_text.contains(QStringLiteral("Kivaro.db")));
     QCOMPARE(m_state.menubar->actions().size(), 4);
-    QVERIFY(m_state.dect200menu->actions().isEmpty());
+    QVERIFY(product_menu(m_state, "dect200menu")->actions().isEmpty());
     QVERIFY(m_state.templatemenu->actions().isEmpty());
     QVERIFY(m_state.amazon_button);
+}
+
+// The window comes up as after a refused login, but the router saw nothing.
+void TestStartup::check_login_skipped(const Simulator& sim, const QString& box_text)
+{
+    QVERIFY2(sim.request_targets().empty(), qPrintable(request_paths(sim).join(u' ')));
+    QCOMPARE(m_state.router.sid, no_session_id);
+    QCOMPARE(m_state.router.password, QString());
+    QCOMPARE(m_boxes.seen().size(), 1);
+    QCOMPARE(m_boxes.seen()[0].title, QStringLiteral("Info"));
+    QCOMPARE(m_boxes.seen()[0].icon, QMessageBox::Information);
+    QCOMPARE(m_boxes.seen()[0].text, box_text);
+    QVERIFY(box_text.contains(QStringLiteral("„Datei“ > „Login“")));
+    QVERIFY(m_out.str().find("Error getting SID") == std::string::npos);
+    QCOMPARE(m_state.menubar->actions().size(), 4);
+    QVERIFY(product_menu(m_state, "dect200menu")->actions().isEmpty());
+    QVERIFY(m_state.templatemenu->actions().isEmpty());
+    QVERIFY(m_state.amazon_button);
+}
+
+void TestStartup::damaged_database_is_kept_and_login_skipped_data()
+{
+    QTest::addColumn<bool>("text_file");
+    QTest::newRow("not a database") << true;
+    QTest::newRow("database with a damaged schema") << false;
+}
+
+// The seed login of a rebuilt file would be refused and count as a failed
+// login at the router; the user's own file is kept for a rescue.
+void TestStartup::damaged_database_is_kept_and_login_skipped()
+{
+    QFETCH(bool, text_file);
+    QFile file(QStringLiteral("Kivaro.db"));
+    if (text_file) {
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Benutzer=anna\nPasswort=alt\n");
+    } else {
+        database_exist(m_state);
+        database_loginsave(m_state, QStringLiteral("anna"), known_password);
+        // Everything after the file header, the schema included, is garbage.
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(100));
+        file.write(QByteArray(file.size() - 100, '\x5a'));
+    }
+    file.close();
+    QFile original(QStringLiteral("Kivaro.db"));
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray old_bytes = original.readAll();
+    original.close();
+    m_out.str({});
+    m_err.str({});
+    Options options;
+    options.user = "Username";
+    options.password = "Passwort";
+    Simulator sim(options, minimal_scenario);
+    sim.start();
+    m_boxes.answer_next(QMessageBox::Ok);
+    start(sim);
+
+    const QStringList kept = QDir::current().entryList({QStringLiteral("Kivaro.db.damaged-*")});
+    QCOMPARE(kept.size(), 1);
+    const QString kept_path = QDir::current().absoluteFilePath(kept[0]);
+    QFile copy(kept_path);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), old_bytes);
+    QVERIFY(m_out.str().find("DatabaseBuild") != std::string::npos);
+    QCOMPARE(database_ok(m_state), QString());
+    check_login_skipped(sim, settings_damaged_text(kept_path));
+    QVERIFY(m_boxes.seen()[0].text.contains(QDir::toNativeSeparators(kept_path)));
+    QVERIFY(text_of(m_err).contains(QStringLiteral("moved aside to ") + kept_path));
+    QVERIFY(m_err.str().find(known_password.toStdString()) == std::string::npos);
+}
+
+// The first start has no user login to lose: the seed login goes out.
+void TestStartup::missing_database_logs_in_with_seed_login()
+{
+    Options options;
+    options.user = "Username";
+    options.password = "Passwort";
+    Simulator sim(options, minimal_scenario);
+    sim.start();
+    start(sim);
+
+    QVERIFY(m_boxes.seen().isEmpty());
+    QVERIFY(m_state.router.sid != no_session_id);
+    QCOMPARE(sim.request_targets().at(1),
+             expected_response_target(
+                 QStringLiteral("Username"), sim_pbkdf2_challenge, QStringLiteral("Passwort")));
+    QVERIFY(m_out.str().find("DatabaseBuild") != std::string::npos);
+    QCOMPARE(m_err.str(), std::string());
+    QVERIFY(QDir::current().entryList({QStringLiteral("Kivaro.db.damaged-*")}).isEmpty());
+}
+
+void TestStartup::unreadable_password_skips_login_data()
+{
+    QTest::addColumn<QString>("damage");
+#ifndef Q_OS_WIN
+    QTest::newRow("key file missing") << "missing key";
+    QTest::newRow("key file replaced") << "other key";
+#endif
+    QTest::newRow("stored value damaged") << "damaged value";
+}
+
+// Logging in with an empty password would count as a failed login at the
+// router; the box sends the user to the login form instead.
+void TestStartup::unreadable_password_skips_login()
+{
+    QFETCH(QString, damage);
+    database_exist(m_state);
+    database_loginsave(m_state, QStringLiteral("Username"), known_password);
+#ifndef Q_OS_WIN
+    const QString key = password_key_path();
+    if (damage == u"missing key")
+        QVERIFY(QFile::remove(key));
+    if (damage == u"other key") {
+        QFile file(key);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(QByteArray(32, 'k')), qint64(32));
+    }
+#endif
+    if (damage == u"damaged value") {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        db.setDatabaseName(QStringLiteral("Kivaro.db"));
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(
+            QStringLiteral("UPDATE tabel1 SET data2 = data2 || 'AAAA' WHERE ID = 1")));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    }
+    m_out.str({});
+    m_err.str({});
+    Options options;
+    options.user = "Username";
+    options.password = "";
+    Simulator sim(options, minimal_scenario);
+    sim.start();
+    m_boxes.answer_next(QMessageBox::Ok);
+    start(sim);
+
+    check_login_skipped(sim, password_unreadable_text);
+    QVERIFY(text_of(m_err).contains(QStringLiteral("stored password cannot be read")));
+    QVERIFY(m_err.str().find(known_password.toStdString()) == std::string::npos);
 }
 
 void TestStartup::password_never_written()
@@ -676,17 +812,17 @@ void TestStartup::password_never_written()
         database_exist(m_state);
         database_loginsave(m_state, QStringLiteral("Username"), known_password);
         run_startup(m_state);
-        QCOMPARE(m_state.fritz_pw, known_password);
+        QCOMPARE(m_state.router.password, known_password);
     }
     QVERIFY(good.request_targets().size() > 2);
     QFile::remove(QStringLiteral("Kivaro.db"));
-    // A damaged database that holds the password, repaired at start-up.
+    // A damaged database that holds the password, kept aside at start-up.
     QFile damaged(QStringLiteral("Kivaro.db"));
     QVERIFY(damaged.open(QIODevice::WriteOnly));
     damaged.write(known_password.toUtf8());
     damaged.close();
     renew_state();
-    // The rebuilt database holds the seed login, which this router refuses.
+    // The box says the file was rebuilt; its seed login is not sent.
     m_boxes.answer_next(QMessageBox::Ok);
     start(good);
 
@@ -704,14 +840,14 @@ void TestStartup::cleanscreen_empty_work_area_is_no_op()
     Simulator sim(Options{}, "<scenario/>");
     sim.start();
     start(sim);
-    auto* button = new QPushButton(QStringLiteral("Ausführen"), client_area(m_state));
-    m_state.wbutton = button;
-    set_status_text(m_state, QStringLiteral("bleibt"));
+    auto* button = new QPushButton(QStringLiteral("Ausführen"), client_area(m_state.work));
+    m_state.work.wbutton = button;
+    set_status_text(m_state.work, QStringLiteral("bleibt"));
 
-    cleanscreen(m_state);
+    cleanscreen(m_state.work);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(m_state.wbutton);
-    QCOMPARE(m_state.status_info_label->text(), QStringLiteral("bleibt"));
+    QVERIFY(m_state.work.wbutton);
+    QCOMPARE(m_state.work.status_info_label->text(), QStringLiteral("bleibt"));
 }
 
 void TestStartup::cleanscreen_takes_widgets_and_action_button()
@@ -720,27 +856,27 @@ void TestStartup::cleanscreen_takes_widgets_and_action_button()
     sim.start();
     start(sim);
     m_state.app->show();
-    QPointer<QLabel> label = new QLabel(QStringLiteral("Benutzername"), client_area(m_state));
-    QPointer<QLineEdit> entry = new QLineEdit(client_area(m_state));
-    work_area(m_state)->addWidget(label, 0, 0);
-    work_area(m_state)->addWidget(entry, 0, 1);
-    auto* button = new QPushButton(QStringLiteral("Speichern"), client_area(m_state));
-    m_state.wbutton = button;
-    set_status_text(m_state, QStringLiteral("bleibt"));
+    QPointer<QLabel> label = new QLabel(QStringLiteral("Benutzername"), client_area(m_state.work));
+    QPointer<QLineEdit> entry = new QLineEdit(client_area(m_state.work));
+    work_grid(m_state.work)->addWidget(label, 0, 0);
+    work_grid(m_state.work)->addWidget(entry, 0, 1);
+    auto* button = new QPushButton(QStringLiteral("Speichern"), client_area(m_state.work));
+    m_state.work.wbutton = button;
+    set_status_text(m_state.work, QStringLiteral("bleibt"));
 
-    cleanscreen(m_state);
-    QCOMPARE(work_area(m_state)->count(), 0);
+    cleanscreen(m_state.work);
+    QCOMPARE(work_grid(m_state.work)->count(), 0);
     QVERIFY(!label->isVisible());
     QVERIFY(!button->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!label);
     QVERIFY(!entry);
-    QVERIFY(!m_state.wbutton);
-    QCOMPARE(m_state.status_info_label->text(), QStringLiteral("bleibt"));
+    QVERIFY(!m_state.work.wbutton);
+    QCOMPARE(m_state.work.status_info_label->text(), QStringLiteral("bleibt"));
     QVERIFY(m_state.amazon_button->isVisible());
 
-    cleanscreen(m_state);
-    QCOMPARE(work_area(m_state)->count(), 0);
+    cleanscreen(m_state.work);
+    QCOMPARE(work_grid(m_state.work)->count(), 0);
 }
 
 void TestStartup::status_line_is_plain_and_cut_at_edge()
@@ -748,16 +884,16 @@ void TestStartup::status_line_is_plain_and_cut_at_edge()
     Simulator sim(Options{}, "<scenario/>");
     sim.start();
     start(sim);
-    QLabel* status = m_state.status_info_label;
+    QLabel* status = m_state.work.status_info_label;
     QCOMPARE(status->textFormat(), Qt::PlainText);
     QVERIFY(!status->wordWrap());
 
-    set_status_text(m_state, QStringLiteral("<b>fett</b>"));
+    set_status_text(m_state.work, QStringLiteral("<b>fett</b>"));
     QCOMPARE(status->text(), QStringLiteral("<b>fett</b>"));
-    set_status_text(m_state, QString(200, u'W'));
+    set_status_text(m_state.work, QString(200, u'W'));
     QCOMPARE(status->geometry().right(), 374);
     QCOMPARE(status->height(), 2 * status->fontMetrics().lineSpacing());
-    set_status_text(m_state, QStringLiteral("kurz"));
+    set_status_text(m_state.work, QStringLiteral("kurz"));
     QVERIFY(status->width() < 100);
 }
 

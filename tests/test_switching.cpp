@@ -101,9 +101,9 @@ void TestSwitching::start(Simulator& sim)
     sim.start();
     use_test_router(m_state, sim.base_url(), m_out, m_err);
     run_startup(m_state);
-    QVERIFY(m_state.sid != no_session_id);
+    QVERIFY(m_state.router.sid != no_session_id);
     m_state.app->show();
-    set_status_text(m_state, QStringLiteral("vorher"));
+    set_status_text(m_state.work, QStringLiteral("vorher"));
     sim.clear_requests();
 }
 
@@ -182,11 +182,11 @@ void TestSwitching::toggle_twice()
         on = !on;
 
         QCOMPARE(request_targets(sim),
-                 QStringList(
-                     {command_page + toggle + m_state.sid,
-                      command_page + "getdeviceinfos&ain=" + encoded_ain + "&sid=" + m_state.sid}));
+                 QStringList({command_page + toggle + m_state.router.sid,
+                              command_page + "getdeviceinfos&ain=" + encoded_ain +
+                                  "&sid=" + m_state.router.sid}));
         QCOMPARE(sim.device_state(ain.toStdString()), on ? "1" : "0");
-        QCOMPARE(m_state.status_info_label->text(),
+        QCOMPARE(m_state.work.status_info_label->text(),
                  name + (on ? QStringLiteral(" Eingeschaltet") : QStringLiteral(" Ausgeschaltet")));
         QCOMPARE(entry_background(entry), on ? QColor(Qt::green) : QColor(Qt::red));
         QVERIFY(text_of(m_out).endsWith("200\n" + name + u' ' + ain + u'\n'));
@@ -207,27 +207,27 @@ void TestSwitching::work_area_cleared_first()
 
     Simulator sim(Options{}, household);
     start(sim);
-    QPointer<QLineEdit> field = new QLineEdit(client_area(m_state));
-    work_area(m_state)->addWidget(field, 0, 0);
+    QPointer<QLineEdit> field = new QLineEdit(client_area(m_state.work));
+    work_grid(m_state.work)->addWidget(field, 0, 0);
     QPointer<QPushButton> button =
-        new QPushButton(QStringLiteral("Ausführen"), client_area(m_state));
-    m_state.wbutton = button;
+        new QPushButton(QStringLiteral("Ausführen"), client_area(m_state.work));
+    m_state.work.wbutton = button;
     button->show();
     if (!reachable)
         sim.stop();
 
-    switch_device(m_state.dect200menu, QStringLiteral("Kaffee"));
+    switch_device(product_menu(m_state, "dect200menu"), QStringLiteral("Kaffee"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     QVERIFY(!field || !field->isVisible());
     QVERIFY(!button);
-    QCOMPARE(work_area(m_state)->count(), 0);
-    QAction* entry = device_entry(m_state.dect200menu, QStringLiteral("Kaffee"));
+    QCOMPARE(work_grid(m_state.work)->count(), 0);
+    QAction* entry = device_entry(product_menu(m_state, "dect200menu"), QStringLiteral("Kaffee"));
     if (reachable) {
-        QCOMPARE(m_state.status_info_label->text(), QStringLiteral("Kaffee Ausgeschaltet"));
+        QCOMPARE(m_state.work.status_info_label->text(), QStringLiteral("Kaffee Ausgeschaltet"));
         QVERIFY(m_err.str().empty());
     } else {
-        QCOMPARE(m_state.status_info_label->text(), QStringLiteral("vorher"));
+        QCOMPARE(m_state.work.status_info_label->text(), QStringLiteral("vorher"));
         QCOMPARE(entry_background(entry), QColor(Qt::green));
         const QStringList errors = error_lines(m_err);
         QCOMPARE(errors.size(), 1);
@@ -269,12 +269,13 @@ void TestSwitching::unusable_state_reply_changes_nothing()
     start(sim);
     sim.set_fault("getdeviceinfos", fault);
 
-    switch_device(m_state.dect200menu, QStringLiteral("Kaffee"));
+    switch_device(product_menu(m_state, "dect200menu"), QStringLiteral("Kaffee"));
 
     QCOMPARE(sim.device_state("11657 0240192"), "0");
     QCOMPARE(request_targets(sim).size(), 2);
-    QCOMPARE(m_state.status_info_label->text(), QStringLiteral("vorher"));
-    QCOMPARE(entry_background(device_entry(m_state.dect200menu, QStringLiteral("Kaffee"))),
+    QCOMPARE(m_state.work.status_info_label->text(), QStringLiteral("vorher"));
+    QCOMPARE(entry_background(
+                 device_entry(product_menu(m_state, "dect200menu"), QStringLiteral("Kaffee"))),
              QColor(Qt::green));
     QCOMPARE(error_lines(m_err).size(), failure ? 1 : 0);
 }
@@ -306,20 +307,22 @@ void TestSwitching::busy_device_is_asked_again()
 
     Simulator sim(Options{.firmware = routersim::Firmware::v8x, .txbusy_ms = busy_ms}, household);
     start(sim);
-    m_state.config.busy_retry_interval_ms = 30;
-    QCOMPARE(m_state.config.busy_retry_limit, 10);
+    m_state.router.busy_retry_interval_ms = 30;
+    QCOMPARE(m_state.router.busy_retry_limit, 10);
 
     QElapsedTimer timer;
     timer.start();
-    switch_device(m_state.dect200menu, QStringLiteral("Kaffee"));
+    switch_device(product_menu(m_state, "dect200menu"), QStringLiteral("Kaffee"));
 
     const QStringList sent = request_targets(sim);
     const int reads = int(sent.filter(QStringLiteral("getdeviceinfos")).size());
     QVERIFY2(reads >= min_reads && reads <= max_reads, qPrintable(QString::number(reads)));
     QCOMPARE(sent.size(), 1 + reads);
     QVERIFY(timer.elapsed() >= (reads - 1) * 30);
-    QCOMPARE(m_state.status_info_label->text(), status);
-    QCOMPARE(entry_background(device_entry(m_state.dect200menu, QStringLiteral("Kaffee"))), colour);
+    QCOMPARE(m_state.work.status_info_label->text(), status);
+    QCOMPARE(entry_background(
+                 device_entry(product_menu(m_state, "dect200menu"), QStringLiteral("Kaffee"))),
+             colour);
     QVERIFY(m_err.str().empty());
 }
 
@@ -337,7 +340,8 @@ void TestSwitching::same_name_colours_own_entry()
 
     Simulator sim(Options{}, household);
     start(sim);
-    const QList<QAction*> twins = entries_named(m_state.dect200menu, QStringLiteral("Doppelt"));
+    const QList<QAction*> twins =
+        entries_named(product_menu(m_state, "dect200menu"), QStringLiteral("Doppelt"));
     QCOMPARE(twins.size(), 2);
     QCOMPARE(entry_background(twins[0]), QColor(Qt::red));
     QCOMPARE(entry_background(twins[1]), QColor(Qt::red));
@@ -347,39 +351,42 @@ void TestSwitching::same_name_colours_own_entry()
 
     QCOMPARE(request_targets(sim).first(),
              command_page + "setswitchtoggle&ain=5%20" + QString::number(switched + 1) +
-                 "&sid=" + m_state.sid);
+                 "&sid=" + m_state.router.sid);
     for (int twin = 0; twin < 2; ++twin) {
         const bool on = twin == switched;
         QCOMPARE(sim.device_state(ains[twin].toStdString()), on ? "1" : "0");
         QCOMPARE(entry_background(twins[twin]), on ? QColor(Qt::green) : QColor(Qt::red));
     }
-    QCOMPARE(m_state.status_info_label->text(), QStringLiteral("Doppelt Eingeschaltet"));
+    QCOMPARE(m_state.work.status_info_label->text(), QStringLiteral("Doppelt Eingeschaltet"));
 }
 
 void TestSwitching::session_expiring_between_commands_is_renewed()
 {
     Simulator sim(Options{}, household);
     start(sim);
-    switch_device(m_state.dect500menu, QStringLiteral("Stehlampe"));
-    QCOMPARE(m_state.status_info_label->text(), QStringLiteral("Stehlampe Ausgeschaltet"));
-    const QString old_sid = m_state.sid;
+    switch_device(product_menu(m_state, "dect500menu"), QStringLiteral("Stehlampe"));
+    QCOMPARE(m_state.work.status_info_label->text(), QStringLiteral("Stehlampe Ausgeschaltet"));
+    const QString old_sid = m_state.router.sid;
     sim.expire_sessions();
     sim.clear_requests();
 
-    switch_device(m_state.dect500menu, QStringLiteral("Stehlampe"));
+    switch_device(product_menu(m_state, "dect500menu"), QStringLiteral("Stehlampe"));
 
     const QString toggle = command_page + "setsimpleonoff&ain=13077%200016519-1&onoff=2&sid=";
     const QStringList sent = request_targets(sim);
     QCOMPARE(sent.size(), 5);
     QCOMPARE(sent[0], toggle + old_sid);
     QCOMPARE(sent[1], QStringLiteral("/login_sid.lua?version=2"));
-    QVERIFY(sent[2].startsWith(QLatin1String("/login_sid.lua?username=Username&response=")));
-    QVERIFY(m_state.sid != old_sid);
-    QCOMPARE(sent[3], toggle + m_state.sid);
-    QCOMPARE(sent[4], command_page + "getdeviceinfos&ain=13077%200016519-1&sid=" + m_state.sid);
+    QVERIFY(
+        sent[2].startsWith(QLatin1String("/login_sid.lua?version=2&username=Username&response=")));
+    QVERIFY(m_state.router.sid != old_sid);
+    QCOMPARE(sent[3], toggle + m_state.router.sid);
+    QCOMPARE(sent[4],
+             command_page + "getdeviceinfos&ain=13077%200016519-1&sid=" + m_state.router.sid);
     QCOMPARE(sim.device_state("13077 0016519-1"), "1");
-    QCOMPARE(m_state.status_info_label->text(), QStringLiteral("Stehlampe Eingeschaltet"));
-    QCOMPARE(entry_background(device_entry(m_state.dect500menu, QStringLiteral("Stehlampe"))),
+    QCOMPARE(m_state.work.status_info_label->text(), QStringLiteral("Stehlampe Eingeschaltet"));
+    QCOMPARE(entry_background(
+                 device_entry(product_menu(m_state, "dect500menu"), QStringLiteral("Stehlampe"))),
              QColor(Qt::green));
     QVERIFY(m_err.str().empty());
 }

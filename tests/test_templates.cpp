@@ -3,6 +3,9 @@
 #include "app/main_window.h"
 #include "devices/colored_menu.h"
 #include "devices/templates.h"
+#include "router/errors.h"
+#include "router/template_list.h"
+#include "router/xml_reply.h"
 #include "router_sim.h"
 #include "support/test_env.h"
 #include "support/window_fixture.h"
@@ -80,6 +83,10 @@ private slots:
     void refused_apply_keeps_status_line_data();
     void refused_apply_keeps_status_line();
     void control_characters_show_as_spaces();
+    void template_record_data();
+    void template_record();
+    void error_status_list_is_not_read_data();
+    void error_status_list_is_not_read();
 
 private:
     void fill_menu();
@@ -95,7 +102,7 @@ private:
 void TestTemplates::init()
 {
     start_logged_in(scenario);
-    set_status_text(m_state, earlier_text);
+    set_status_text(m_state.work, earlier_text);
 }
 
 void TestTemplates::cleanup()
@@ -121,10 +128,10 @@ void TestTemplates::trigger_entry(int index)
 void TestTemplates::verify_panel_untouched()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(work_area(m_state)->count(), 1);
+    QCOMPARE(work_grid(m_state.work)->count(), 1);
     QVERIFY(m_panel.label && m_panel.label->isVisible());
     QVERIFY(m_panel.button && m_panel.button->isVisible());
-    QCOMPARE(m_state.wbutton.data(), m_panel.button.data());
+    QCOMPARE(m_state.work.wbutton.data(), m_panel.button.data());
 }
 
 QStringList TestTemplates::labels() const
@@ -138,7 +145,7 @@ QStringList TestTemplates::labels() const
 QString TestTemplates::target(const QString& ain) const
 {
     return QStringLiteral("/webservices/homeautoswitch.lua?switchcmd=applytemplate&ain=%1&sid=%2")
-        .arg(ain, m_state.sid);
+        .arg(ain, m_state.router.sid);
 }
 
 void TestTemplates::menu_entries_data()
@@ -216,7 +223,7 @@ void TestTemplates::menu_entries()
                  QColor(Qt::black));
     QCOMPARE(request_targets(*m_sim),
              QStringList{"/webservices/homeautoswitch.lua?switchcmd=gettemplatelistinfos&sid=" +
-                         m_state.sid});
+                         m_state.router.sid});
     QCOMPARE(err().count(u'\n'), fails ? 1 : 0);
     QCOMPARE(m_out.str(), std::string());
 }
@@ -233,7 +240,7 @@ void TestTemplates::captured_entries_apply_their_own_template()
     for (int i = 0; i < captured_identifiers.size(); ++i) {
         trigger_entry(i);
         expected.append(target(captured_identifiers[i]));
-        QCOMPARE(m_state.status_info_label->text(), captured_labels[i] + " ausgeführt");
+        QCOMPARE(m_state.work.status_info_label->text(), captured_labels[i] + " ausgeführt");
     }
     QCOMPARE(request_targets(*m_sim), expected);
     QCOMPARE(err(), QString());
@@ -241,7 +248,7 @@ void TestTemplates::captured_entries_apply_their_own_template()
 
 void TestTemplates::no_request_without_session()
 {
-    m_state.sid = no_session_id;
+    m_state.router.sid = no_session_id;
     fill_menu();
     QVERIFY(m_sim->request_targets().empty());
     QVERIFY(m_state.templatemenu->actions().isEmpty());
@@ -255,7 +262,7 @@ void TestTemplates::applying_leaves_work_area()
     m_panel = show_panel_stand_in(m_state);
 
     trigger_entry(0);
-    QCOMPARE(m_state.status_info_label->text(), QStringLiteral("Urlaub ausgeführt"));
+    QCOMPARE(m_state.work.status_info_label->text(), QStringLiteral("Urlaub ausgeführt"));
     QCOMPARE(request_targets(*m_sim), QStringList{target("tmp0B32F7-1B0650001")});
     QCOMPARE(m_sim->device_state("11657 0240192"), std::string("1"));
     QCOMPARE(text_of(m_out),
@@ -263,7 +270,7 @@ void TestTemplates::applying_leaves_work_area()
     verify_panel_untouched();
 
     trigger_entry(2);
-    QCOMPARE(m_state.status_info_label->text(), QStringLiteral("Heizung & Licht ausgeführt"));
+    QCOMPARE(m_state.work.status_info_label->text(), QStringLiteral("Heizung & Licht ausgeführt"));
     trigger_entry(1);
     QCOMPARE(m_sim->applied_templates(),
              (std::vector<std::string>{
@@ -276,17 +283,20 @@ void TestTemplates::refused_apply_keeps_status_line_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("diagnostic");
+    QTest::addColumn<int>("lines");
 
-    QTest::newRow("400") << 400 << "status 400";
-    QTest::newRow("500") << 500 << "status 500";
-    QTest::newRow("403, new login refused") << 403 << "status 403";
-    QTest::newRow("router gone") << 0 << "Vorlage failed";
+    QTest::newRow("400") << 400 << "status 400" << 1;
+    QTest::newRow("500") << 500 << "status 500" << 1;
+    // One more line says that renewals pause.
+    QTest::newRow("403, new login refused") << 403 << "status 403" << 2;
+    QTest::newRow("router gone") << 0 << "Vorlage failed" << 1;
 }
 
 void TestTemplates::refused_apply_keeps_status_line()
 {
     QFETCH(int, status);
     QFETCH(QString, diagnostic);
+    QFETCH(int, lines);
     fill_menu();
     m_panel = show_panel_stand_in(m_state);
     if (status == 403) {
@@ -301,8 +311,8 @@ void TestTemplates::refused_apply_keeps_status_line()
     }
 
     trigger_entry(0);
-    QCOMPARE(m_state.status_info_label->text(), earlier_text);
-    QCOMPARE(err().count(u'\n'), 1);
+    QCOMPARE(m_state.work.status_info_label->text(), earlier_text);
+    QCOMPARE(err().count(u'\n'), lines);
     QVERIFY2(err().contains(diagnostic), qPrintable(err()));
     QVERIFY(m_sim->applied_templates().empty());
     verify_panel_untouched();
@@ -324,7 +334,65 @@ void TestTemplates::control_characters_show_as_spaces()
 
     trigger_entry(0);
     QCOMPARE(request_targets(*m_sim), QStringList{target(QStringLiteral("a"))});
-    QCOMPARE(m_state.status_info_label->text(), QStringLiteral("Abend\tWarm\n& ausgeführt"));
+    QCOMPARE(m_state.work.status_info_label->text(), QStringLiteral("Abend\tWarm\n& ausgeführt"));
+}
+
+void TestTemplates::template_record_data()
+{
+    QTest::addColumn<QByteArray>("element");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("ain");
+    QTest::newRow("plain") << QByteArray(
+                                  "<template identifier=\"tmp1\"><name>Urlaub</name></template>")
+                           << "Urlaub"
+                           << "tmp1";
+    QTest::newRow("empty name, no identifier") << QByteArray("<template><name/></template>") << ""
+                                               << "";
+    QTest::newRow("first name, text up to its first child")
+        << QByteArray("<template identifier=\"a b\"><name> Licht <b/>aus</name><name>Zwei</name>"
+                      "</template>")
+        << " Licht "
+        << "a b";
+}
+
+void TestTemplates::template_record()
+{
+    QFETCH(QByteArray, element);
+    QFETCH(QString, name);
+    QFETCH(QString, ain);
+    const pugi::xml_document doc = parse_xml_bytes(element);
+    const TemplateRecord record = read_template_record(doc.document_element());
+    QCOMPARE(record.name, name);
+    QCOMPARE(record.ain, ain);
+
+    const pugi::xml_document nameless =
+        parse_xml_bytes("<template identifier=\"t\"><x><name>tief</name></x></template>");
+    QVERIFY_THROWS_EXCEPTION(ReplyError, read_template_record(nameless.document_element()));
+}
+
+void TestTemplates::error_status_list_is_not_read_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::newRow("500 with a template list")
+        << Fault{500,
+                 "<templatelist version=\"1\"><template identifier=\"t\"><name>Fehler</name>"
+                 "</template></templatelist>",
+                 false,
+                 false};
+    QTest::newRow("503 empty") << Fault{503, "", false, false};
+}
+
+void TestTemplates::error_status_list_is_not_read()
+{
+    QFETCH(Fault, fault);
+    m_sim->set_fault("gettemplatelistinfos", fault);
+    fill_menu();
+    QVERIFY(m_state.templatemenu->actions().isEmpty());
+    QCOMPARE(err().count(u'\n'), 1);
+    QVERIFY2(err().startsWith(QStringLiteral("template list failed: router answered "
+                                             "gettemplatelistinfos with status %1")
+                                  .arg(fault.status)),
+             qPrintable(err()));
 }
 
 QTEST_MAIN(TestTemplates)

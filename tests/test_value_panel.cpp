@@ -1,7 +1,7 @@
 #include "app/app_state.h"
 #include "app/guard.h"
 #include "app/main_window.h"
-#include "devices/value_panel.h"
+#include "devices/device_operations.h"
 #include "devices/value_slider.h"
 #include "router_sim.h"
 #include "support/test_env.h"
@@ -80,7 +80,7 @@ private:
     void press();
     ValueSlider* shown_slider() const;
     QPushButton* shown_button() const;
-    QString status_text() const { return m_state.status_info_label->text(); }
+    QString status_text() const { return m_state.work.status_info_label->text(); }
     QString last_target() const;
 };
 
@@ -103,15 +103,16 @@ void TestValuePanel::open(const QString& ain, const QString& produ)
 
 void TestValuePanel::open_named(const QString& name, const QString& ain, const QString& produ)
 {
-    run_guarded(m_state, QStringLiteral("slider"), [&] { slider(m_state, name, ain, produ); });
+    run_guarded(
+        m_state, QStringLiteral("slider"), [&] { run_entry(slider, m_state, name, ain, produ); });
     // What cleanscreen gave up goes now, so that tests see what stays.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void TestValuePanel::press()
 {
-    QVERIFY(m_state.wbutton);
-    QTest::mouseClick(m_state.wbutton, Qt::LeftButton);
+    QVERIFY(m_state.work.wbutton);
+    QTest::mouseClick(m_state.work.wbutton, Qt::LeftButton);
 }
 
 ValueSlider* TestValuePanel::shown_slider() const
@@ -181,7 +182,7 @@ void TestValuePanel::opens_at_start_value()
     QFETCH(QString, shown);
     QFETCH(QString, start_diagnostic);
 
-    set_status_text(m_state, QStringLiteral("vorher"));
+    set_status_text(m_state.work, QStringLiteral("vorher"));
     open(ain, produ);
     QCOMPARE(m_err.str(), std::string());
     QCOMPARE(status_text(), QString());
@@ -190,15 +191,15 @@ void TestValuePanel::opens_at_start_value()
     QCOMPARE(m_sim->request_targets().size(), std::size_t(1));
     QCOMPARE(last_target(),
              command_page + command + QStringLiteral("&ain=") + escaped_ain +
-                 QStringLiteral("&sid=") + m_state.sid);
+                 QStringLiteral("&sid=") + m_state.router.sid);
     QVERIFY(lines(m_out).contains(start_diagnostic));
 
     ValueSlider* value_slider = shown_slider();
     QVERIFY(value_slider);
     QVERIFY(value_slider->isVisible());
-    QCOMPARE(work_area(m_state)->itemAtPosition(0, 0)->widget(), value_slider);
+    QCOMPARE(work_grid(m_state.work)->itemAtPosition(0, 0)->widget(), value_slider);
     QCOMPARE(value_slider->value(), value);
-    QCOMPARE(*m_state.slider_var, value);
+    QCOMPARE(*m_state.work.slider_var, value);
     QCOMPARE(value_slider->valueText(), shown);
 
     const bool is_lamp = produ == lamp || produ == renamed_lamp;
@@ -213,12 +214,12 @@ void TestValuePanel::opens_at_start_value()
 
     QPushButton* button = shown_button();
     QVERIFY(button);
-    QCOMPARE(m_state.wbutton.data(), button);
+    QCOMPARE(m_state.work.wbutton.data(), button);
     QVERIFY(button->isVisible());
     QCOMPARE(button->text(), QStringLiteral("Ausführen"));
-    QCOMPARE(button->parentWidget(), client_area(m_state));
+    QCOMPARE(button->parentWidget(), client_area(m_state.work));
     QCOMPARE(button->x(), 5);
-    QVERIFY(button->y() > m_state.status_info_label->geometry().bottom());
+    QVERIFY(button->y() > m_state.work.status_info_label->geometry().bottom());
     QCOMPARE(button->width(), width_in_chars(button, 35));
 }
 
@@ -298,7 +299,7 @@ void TestValuePanel::press_sends_value_and_confirms()
     QCOMPARE(m_err.str(), std::string());
     QCOMPARE(m_sim->request_targets().size(), std::size_t(1));
     QCOMPARE(last_target(),
-             command_page + QString(query).replace(QStringLiteral("SID"), m_state.sid));
+             command_page + QString(query).replace(QStringLiteral("SID"), m_state.router.sid));
     QCOMPARE(status_text(), status);
     const std::string ain_text = ain.toStdString();
     const std::string now_stored = produ.endsWith(QLatin1String(" 500"))
@@ -361,17 +362,14 @@ void TestValuePanel::each_press_sends_the_current_value()
     QCOMPARE(value_slider->value(), 21.5);
 }
 
+// Names no product accepts get no entries at all (test_device_list).
 void TestValuePanel::product_without_panel_shows_nothing_data()
 {
     QTest::addColumn<QString>("produ");
 
     QTest::newRow("switch") << "FRITZ!DECT 200";
     QTest::newRow("renamed switch") << "FRITZ!Smart Energy 200";
-    QTest::newRow("thermostat 302, renamed") << "FRITZ!Smart Thermo 302";
     QTest::newRow("han-fun") << "HAN-FUN";
-    QTest::newRow("lower case") << "fritz!dect 500";
-    QTest::newRow("trailing blank") << "FRITZ!DECT 301 ";
-    QTest::newRow("empty") << "";
 }
 
 void TestValuePanel::product_without_panel_shows_nothing()
@@ -383,7 +381,7 @@ void TestValuePanel::product_without_panel_shows_nothing()
     ValueSlider* earlier_slider = shown_slider();
     QPushButton* earlier_button = shown_button();
     QVERIFY(earlier_slider && earlier_button);
-    set_status_text(m_state, QStringLiteral("vorher"));
+    set_status_text(m_state.work, QStringLiteral("vorher"));
     m_sim->clear_requests();
 
     open(QStringLiteral("13077 0000137"), produ);
@@ -393,13 +391,14 @@ void TestValuePanel::product_without_panel_shows_nothing()
 
     QCOMPARE(m_state.app->findChildren<ValueSlider*>().size(), 1);
     QCOMPARE(shown_slider(), earlier_slider);
-    QCOMPARE(m_state.wbutton.data(), earlier_button);
+    QCOMPARE(m_state.work.wbutton.data(), earlier_button);
     QVERIFY(earlier_slider->isVisible());
 
     // The panel on screen still sends what its slider shows.
     press();
     QCOMPARE(last_target(),
-             command_page + "setlevelpercentage&ain=13077%200000137&level=37.0&sid=" + m_state.sid);
+             command_page +
+                 "setlevelpercentage&ain=13077%200000137&level=37.0&sid=" + m_state.router.sid);
     QCOMPARE(status_text(), QStringLiteral("Gerät wurde auf 37.0 gesetzt."));
 }
 
@@ -437,7 +436,7 @@ void TestValuePanel::failing_start_keeps_what_was_shown()
     ValueSlider* earlier_slider = shown_slider();
     QPushButton* earlier_button = shown_button();
     QVERIFY(earlier_slider && earlier_button);
-    set_status_text(m_state, QStringLiteral("vorher"));
+    set_status_text(m_state.work, QStringLiteral("vorher"));
 
     m_sim->set_fault(command.toStdString(), fault);
     open(ain, produ);
@@ -447,7 +446,7 @@ void TestValuePanel::failing_start_keeps_what_was_shown()
     QCOMPARE(m_state.app->findChildren<ValueSlider*>().size(), 1);
     QCOMPARE(m_state.app->findChildren<QPushButton*>(QStringLiteral("action_button")).size(), 1);
     QCOMPARE(shown_slider(), earlier_slider);
-    QCOMPARE(m_state.wbutton.data(), earlier_button);
+    QCOMPARE(m_state.work.wbutton.data(), earlier_button);
     QVERIFY(earlier_slider->isVisible());
     QVERIFY(earlier_button->isVisible());
     QCOMPARE(earlier_slider->value(), 21.5);
@@ -458,7 +457,7 @@ void TestValuePanel::failing_start_keeps_what_was_shown()
     m_err.str({});
     press();
     QCOMPARE(last_target(),
-             command_page + "sethkrtsoll&ain=hkr-43&sid=" + m_state.sid + "&param=43.0");
+             command_page + "sethkrtsoll&ain=hkr-43&sid=" + m_state.router.sid + "&param=43.0");
     QCOMPARE(m_err.str(), std::string());
     QCOMPARE(status_text(), QStringLiteral("Gerät wurde auf 21.5 Grad gesetzt."));
 }
@@ -466,14 +465,16 @@ void TestValuePanel::failing_start_keeps_what_was_shown()
 void TestValuePanel::opening_over_a_panel_replaces_it()
 {
     run_guarded(m_state, QStringLiteral("slider"), [&] {
-        slider(m_state, QStringLiteral("Stehlampe"), QStringLiteral("13077 0000137"), lamp);
+        run_entry(
+            slider, m_state, QStringLiteral("Stehlampe"), QStringLiteral("13077 0000137"), lamp);
     });
     const QPointer<ValueSlider> lamp_slider = shown_slider();
-    const QPointer<QPushButton> lamp_button = m_state.wbutton.data();
+    const QPointer<QPushButton> lamp_button = m_state.work.wbutton.data();
     QVERIFY(lamp_slider && lamp_button);
 
     run_guarded(m_state, QStringLiteral("slider"), [&] {
-        slider(m_state, QStringLiteral("Bad"), QStringLiteral("09995 0000253"), thermostat);
+        run_entry(
+            slider, m_state, QStringLiteral("Bad"), QStringLiteral("09995 0000253"), thermostat);
     });
     // Off the screen at once, gone once the event loop has turned.
     QVERIFY(!lamp_slider->isVisible());
@@ -487,9 +488,9 @@ void TestValuePanel::opening_over_a_panel_replaces_it()
         m_state.app->findChildren<QPushButton*>(QStringLiteral("action_button"));
     QCOMPARE(sliders.size(), 1);
     QCOMPARE(buttons.size(), 1);
-    QCOMPARE(work_area(m_state)->count(), 1);
-    QCOMPARE(work_area(m_state)->itemAtPosition(0, 0)->widget(), sliders.first());
-    QCOMPARE(m_state.wbutton.data(), buttons.first());
+    QCOMPARE(work_grid(m_state.work)->count(), 1);
+    QCOMPARE(work_grid(m_state.work)->itemAtPosition(0, 0)->widget(), sliders.first());
+    QCOMPARE(m_state.work.wbutton.data(), buttons.first());
     QCOMPARE(sliders.first()->label(), QStringLiteral("Temperatur in Celsius"));
     QCOMPARE(sliders.first()->value(), 8.0);
 
@@ -538,7 +539,7 @@ void TestValuePanel::refused_press_keeps_status_line()
 
     open(ain, produ);
     QVERIFY(shown_slider());
-    set_status_text(m_state, QStringLiteral("vorher"));
+    set_status_text(m_state.work, QStringLiteral("vorher"));
 
     if (status != 200)
         m_sim->set_fault(command.toStdString(), Fault{status, "", false, false});

@@ -1,5 +1,6 @@
 #include "app/app_state.h"
 #include "app/guard.h"
+#include "app/router_io.h"
 #include "app/wait_cursor.h"
 #include "devices/device_operations.h"
 #include "maker/maker_links.h"
@@ -80,11 +81,14 @@ void TestWaitCursor::run(Request request)
     run_guarded(m_state, QStringLiteral("request"), [this, request] {
         switch (request) {
         case Request::router_command:
-            read_temperatur_sensor(
-                m_state, "Wohnzimmer", "09995 0523646", QStringLiteral("FRITZ!DECT 301"));
+            run_entry(read_temperatur_sensor,
+                      m_state,
+                      "Wohnzimmer",
+                      "09995 0523646",
+                      QStringLiteral("FRITZ!DECT 301"));
             break;
         case Request::login:
-            m_state.sid = request_session_id(m_state);
+            m_state.router.sid = request_session_id(m_state.router, router_io(m_state));
             break;
         case Request::update_feed:
             update_check(m_state);

@@ -1,13 +1,10 @@
 #include "test_env.h"
 
-#include "router/session_login.h"
+#include "app/router_io.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-#include <QTest>
-
-#include <algorithm>
 
 #ifdef Q_OS_WIN
 #ifndef NOMINMAX
@@ -59,7 +56,7 @@ void use_test_router(AppState& state,
                      std::ostringstream& out,
                      std::ostringstream& err)
 {
-    state.config.router_base_url = QString::fromStdString(base_url);
+    use_test_router(state.router, base_url);
     state.config.inactivity_timeout_seconds = 2;
     state.config.connect_timeout_seconds = 2;
     state.out = &out;
@@ -68,30 +65,7 @@ void use_test_router(AppState& state,
 
 void log_in(AppState& state, routersim::Simulator& sim)
 {
-    state.username = QStringLiteral("Username");
-    state.fritz_pw = QStringLiteral("Passwort");
-    state.sid = request_session_id(state);
-    QVERIFY(state.sid != no_session_id);
-    sim.clear_requests();
-}
-
-QStringList request_targets(const routersim::Simulator& sim)
-{
-    QStringList targets;
-    for (const std::string& target : sim.request_targets())
-        targets.append(QString::fromStdString(target));
-    return targets;
-}
-
-QString text_of(const std::ostringstream& stream)
-{
-    return QString::fromStdString(stream.str());
-}
-
-int line_count(const std::ostringstream& stream)
-{
-    const std::string text = stream.str();
-    return int(std::count(text.begin(), text.end(), '\n'));
+    log_in(state.router, router_io(state), sim);
 }
 
 bool running_under_wine()
@@ -103,22 +77,4 @@ bool running_under_wine()
 #else
     return false;
 #endif
-}
-
-QString fixture_path(const QString& relative)
-{
-    return QStringLiteral(KIVARO_FIXTURES_DIR "/") + relative;
-}
-
-QByteArray read_fixture(const QString& relative)
-{
-    QFile file(fixture_path(relative));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(relative));
-    return file.readAll();
-}
-
-QString scenario_path(const QString& name)
-{
-    return QStringLiteral(KIVARO_SCENARIOS_DIR "/") + name;
 }

@@ -2,6 +2,7 @@
 
 #include "app/main_window.h"
 #include "devices/colored_menu.h"
+#include "router/device_list.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -13,7 +14,7 @@ void build_window(AppState& state)
     create_main_window(state);
     create_menubar(state);
     create_templatemenu(state);
-    create_status_line(state);
+    create_status_line(state.work);
     create_support_button(state);
 }
 
@@ -52,16 +53,38 @@ void trigger(QAction* action)
     action->trigger();
 }
 
+ColoredMenu* product_menu(const AppState& state, const char* object_name)
+{
+    for (ColoredMenu* menu : state.product_menus) {
+        if (menu->objectName() == QLatin1String(object_name))
+            return menu;
+    }
+    return nullptr;
+}
+
+void run_entry(DeviceOperation operation,
+               AppState& state,
+               const QString& name,
+               const QString& ain,
+               const QString& produ)
+{
+    const Product* product = find_product(produ);
+    if (!product)
+        return;
+    const DeviceRecord device{name, QStringLiteral("1"), ain, produ, QString()};
+    operation(state, product_row(*product), device);
+}
+
 PanelStandIn show_panel_stand_in(AppState& state)
 {
     PanelStandIn panel;
-    panel.label = new QLabel(QStringLiteral("Helligkeit"), client_area(state));
-    work_area(state)->addWidget(panel.label, 0, 0);
+    panel.label = new QLabel(QStringLiteral("Helligkeit"), client_area(state.work));
+    work_grid(state.work)->addWidget(panel.label, 0, 0);
     panel.label->show();
-    panel.button = new QPushButton(QStringLiteral("Ausführen"), client_area(state));
+    panel.button = new QPushButton(QStringLiteral("Ausführen"), client_area(state.work));
     panel.button->move(5, 80);
     panel.button->show();
-    state.wbutton = panel.button;
+    state.work.wbutton = panel.button;
     return panel;
 }
 

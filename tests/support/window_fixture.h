@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "box_answers.h"
+#include "devices/product_table.h"
 #include "router_sim.h"
 #include "test_env.h"
 
@@ -17,6 +18,7 @@
 #include <string>
 
 class QAction;
+class ColoredMenu;
 
 // The main window as start-up builds it: menus, status line and support
 // button, not shown yet.
@@ -32,6 +34,17 @@ QStringList device_menu_texts();
 
 // Chooses an entry as the user does: it has to be there and enabled.
 void trigger(QAction* action);
+
+// The product submenu of that object name ("dect200menu").
+ColoredMenu* product_menu(const AppState& state, const char* object_name);
+
+// Runs an entry operation bound as a device's entry is: to the row of its
+// product. A product no row accepts gets no entries, so nothing runs.
+void run_entry(DeviceOperation operation,
+               AppState& state,
+               const QString& name,
+               const QString& ain,
+               const QString& produ);
 
 // Stands in for what the value panel leaves in the work area: a widget in
 // its grid and the action button over the status line.

@@ -167,6 +167,7 @@ private:
     void handle(const httplib::Request& req, httplib::Response& res);
     std::optional<Fault> take_fault(const std::string& command);
     bool wait_unless_stopped(Clock::duration duration);
+    void send_trickled(httplib::Response& res, const Reply& whole, int interval_ms);
     Reply answer(const std::string& page, std::string_view query);
     Reply login(const Params& params);
     std::string challenge_for(const Params& params) const;
@@ -287,8 +288,9 @@ void Simulator::Impl::handle(const httplib::Request& req, httplib::Response& res
     Reply reply;
     if (!fault) {
         reply = answer(req.path, query_of(req.target));
-    } else if (fault->cut_off && fault->body.empty()) {
-        // Without a body of its own the fault cuts off what the router would send.
+    } else if ((fault->cut_off || fault->trickle_ms > 0) && fault->body.empty()) {
+        // Without a body of its own the fault cuts off or trickles what the
+        // router would send.
         reply = answer(req.path, query_of(req.target));
         reply.status = fault->status;
     } else {
@@ -296,6 +298,10 @@ void Simulator::Impl::handle(const httplib::Request& req, httplib::Response& res
     }
     if (fault && fault->cut_off) {
         send_cut_off(res, reply);
+        return;
+    }
+    if (fault && fault->trickle_ms > 0) {
+        send_trickled(res, reply, fault->trickle_ms);
         return;
     }
     res.status = reply.status;
@@ -323,6 +329,22 @@ bool Simulator::Impl::wait_unless_stopped(Clock::duration duration)
 {
     std::unique_lock lock(m_mutex);
     return !m_wake.wait_for(lock, duration, [this] { return m_stopping; });
+}
+
+// The whole reply, a byte per interval, until it is sent or stop() is called.
+void Simulator::Impl::send_trickled(httplib::Response& res, const Reply& whole, int interval_ms)
+{
+    res.status = whole.status;
+    res.set_content_provider(whole.body.size(),
+                             whole.content_type,
+                             [this, body = whole.body, interval_ms](
+                                 std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (!wait_unless_stopped(std::chrono::milliseconds(interval_ms))) {
+                                     return false;
+                                 }
+                                 sink.write(body.data() + offset, 1);
+                                 return true;
+                             });
 }
 
 Reply Simulator::Impl::answer(const std::string& page, std::string_view query)
@@ -364,8 +386,8 @@ std::string Simulator::Impl::challenge_for(const Params& params) const
     return pbkdf2 ? m_options.pbkdf2_challenge : m_options.challenge;
 }
 
-// The router tells the methods apart by the response's form, whatever the
-// version parameter of this request says.
+// The router tells the methods apart by the response's form. 8.x takes a
+// PBKDF2 response only when the request names version=2, as its first did.
 bool Simulator::Impl::response_valid(const Params& params) const
 {
     if (param(params, "username") != m_options.user) {
@@ -373,7 +395,7 @@ bool Simulator::Impl::response_valid(const Params& params) const
     }
     const std::string response = param(params, "response");
     if (m_options.firmware != Firmware::old && response == m_pbkdf2_response) {
-        return true;
+        return m_options.firmware != Firmware::v8x || param(params, "version") == "2";
     }
     return response == expected_response(m_options.challenge, m_options.password);
 }

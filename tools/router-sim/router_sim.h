@@ -37,13 +37,16 @@ struct Options
 
 // Replaces the normal reply. `cut_off` announces the whole body (the fault's
 // body, or the normal reply when the fault has none) but sends only its first
-// half; `no_answer` holds the request until stop() or about ten seconds.
+// half; `no_answer` holds the request until stop() or about ten seconds;
+// `trickle_ms` sends the reply (the fault's body, or the normal reply when
+// the fault has none) one byte at a time, this many milliseconds apart.
 struct Fault
 {
     int status = 200;
     std::string body;
     bool no_answer = false;
     bool cut_off = false;
+    int trickle_ms = 0;
 };
 
 class Simulator

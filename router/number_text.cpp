@@ -1,4 +1,4 @@
-#include "devices/number_text.h"
+#include "router/number_text.h"
 
 #include "router/errors.h"
 

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "router/router_session.h"
+#include "router_sim.h"
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+
+#include <sstream>
+#include <string>
+
+// Data tables of several tests hold router faults.
+Q_DECLARE_METATYPE(routersim::Fault)
+
+// Points the session at a router; time limits are short so that tests of a
+// silent router end quickly.
+void use_test_router(RouterSession& session, const std::string& base_url);
+
+// The real HTTP client, with the lines going into these streams.
+RouterIo capturing_io(std::ostringstream& out, std::ostringstream& err);
+
+// Logs the session in with the simulator's default account, then forgets
+// the requests that took so that a test sees only its own.
+void log_in(RouterSession& session, const RouterIo& io, routersim::Simulator& sim);
+
+// Where every router command goes; the rest of a request's target follows.
+inline const QString command_page = QStringLiteral("/webservices/homeautoswitch.lua?switchcmd=");
+
+// The target of each request the simulator got, in order.
+QStringList request_targets(const routersim::Simulator& sim);
+
+QString text_of(const std::ostringstream& stream);
+int line_count(const std::ostringstream& stream);
+
+QString fixture_path(const QString& relative);
+QByteArray read_fixture(const QString& relative);
+QString scenario_path(const QString& name);
