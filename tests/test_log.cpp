@@ -207,6 +207,8 @@ private slots:
     void rotation_replaces_what_stands_in_the_way();
     void start_up_goes_on_past_an_unusable_log_data();
     void start_up_goes_on_past_an_unusable_log();
+#else
+    void log_file_rules();
 #endif
 };
 
@@ -610,6 +612,13 @@ void TestLog::start_up_goes_on_past_an_unusable_log()
     }
 }
 
+#else
+void TestLog::log_file_rules()
+{
+    QSKIP("the checks of the log file itself (a regular file of the user's, private, not "
+          "reached through a link, replaced when something else stands in the way) are "
+          "POSIX rules; on Windows the log is a plain file in the user's %APPDATA%");
+}
 #endif
 
 QTEST_GUILESS_MAIN(TestLog)
