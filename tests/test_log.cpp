@@ -37,13 +37,6 @@ QStringList log_lines(const QString& path)
     return QString::fromUtf8(read_all(path)).split(u'\n', Qt::SkipEmptyParts);
 }
 
-void write_file(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
 // The time stamp that starts every log entry.
 const QRegularExpression log_stamp(
     QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(Z|[+-]\\d\\d:\\d\\d)? "));
@@ -54,6 +47,13 @@ QString without_stamp(const QString& line)
 }
 
 #ifndef Q_OS_WIN
+
+void write_file(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
 
 const QFileDevice::Permissions group_and_others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                                   QFileDevice::ExeGroup | QFileDevice::ReadOther |
