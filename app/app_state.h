@@ -31,6 +31,9 @@ struct AppState
     QMenu* devicemenu = nullptr;
     // The product submenus under "Gerät", in the order of product_table().
     std::vector<ColoredMenu*> product_menus;
+    // The submenus after them, one per kind menu of kind_table(); null until
+    // the device list shows a device of that kind.
+    std::vector<ColoredMenu*> kind_menus;
     ColoredMenu* templatemenu = nullptr;
     QPushButton* amazon_button = nullptr;
     WorkArea work;

@@ -8,8 +8,12 @@ class QAction;
 class QAbstractButton;
 struct AppState;
 
+// The status line when the router does not know a command (older firmware).
+QString not_supported_text(const QString& command);
+
 // Runs one operation to its end. A failure ends it with one diagnostic line;
-// no exception ever reaches the event loop.
+// no exception ever reaches the event loop. A command the router does not
+// know also says so in the status line.
 void run_guarded(AppState& state, const QString& what, const std::function<void()>& operation);
 
 // Connects a menu entry or button to an operation through run_guarded.

@@ -84,7 +84,7 @@ void create_menubar(AppState& state)
     state.devicemenu = add_menu(state, QStringLiteral("&Gerät"), "devicemenu");
     // Qt hides a menu's last separator unless told otherwise.
     state.devicemenu->setSeparatorsCollapsible(false);
-    for (const ProductRow& row : product_table()) {
+    for (const DeviceRow& row : product_table()) {
         auto* submenu = new ColoredMenu(row.label, state.devicemenu);
         submenu->setObjectName(QLatin1String(row.object_name));
         submenu->setTearOffEnabled(false);
@@ -93,6 +93,7 @@ void create_menubar(AppState& state)
         state.devicemenu->addSeparator();
         state.product_menus.push_back(submenu);
     }
+    state.kind_menus.assign(kind_menu_count(), nullptr);
 }
 
 void create_templatemenu(AppState& state)

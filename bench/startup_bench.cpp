@@ -99,12 +99,16 @@ int count_of(const std::string& text, const std::string& part)
 }
 
 // Two login requests, the device list, one state request per switch or lamp
-// and the template list. Every generated device is present and shown.
+// and the template list. Every generated device is present and shown; the
+// thermostats and sensors, the 302 and the 350 cost no request.
 int required_requests(const std::string& scenario)
 {
-    const int switched = count_of(scenario, "productname=\"FRITZ!DECT 200\"") +
-                         count_of(scenario, "productname=\"FRITZ!DECT 210\"") +
-                         count_of(scenario, "productname=\"FRITZ!DECT 500\"");
+    const int switched =
+        count_of(scenario, "productname=\"FRITZ!DECT 200\"") +
+        count_of(scenario, "productname=\"FRITZ!DECT 210\"") +
+        count_of(scenario, "productname=\"FRITZ!DECT 500\"") +
+        count_of(scenario, "productname=\"IKEA of Sweden TRADFRI control outlet\"") +
+        count_of(scenario, "productname=\"IKEA of Sweden TRADFRI bulb E27\"");
     return 2 + 1 + switched + 1;
 }
 

@@ -7,24 +7,61 @@
 #include "devices/product_table.h"
 #include "router/device_list.h"
 
+#include <QMenu>
+
 namespace {
 
-void add_device_entries(AppState& state, const ListedDevice& listed)
+// Kind submenus come after the product submenus in kind_table()'s order,
+// each followed by a separator; a submenu made later may stand before one
+// made earlier.
+ColoredMenu* make_kind_menu(AppState& state, const DeviceRow& row)
 {
-    const ProductRow& row = product_row(*listed.product);
+    QAction* before = nullptr;
+    for (std::size_t later = row.menu_position + 1; later < state.kind_menus.size(); ++later) {
+        if (state.kind_menus[later]) {
+            before = state.kind_menus[later]->menuAction();
+            break;
+        }
+    }
+    auto* menu = new ColoredMenu(row.label, state.devicemenu);
+    menu->setObjectName(QLatin1String(row.object_name));
+    menu->setTearOffEnabled(false);
+    menu->setSeparatorsCollapsible(false);
+    state.devicemenu->insertMenu(before, menu);
+    state.devicemenu->insertSeparator(before);
+    state.kind_menus[row.menu_position] = menu;
+    return menu;
+}
+
+ColoredMenu* menu_for_device(AppState& state, const DeviceRow& row)
+{
+    if (ColoredMenu* menu = row_menu(state, row))
+        return menu;
+    return make_kind_menu(state, row);
+}
+
+bool device_gets(const DeviceMenuEntry& entry, const DeviceRecord& device)
+{
+    return !entry.needs || device.capabilities.*entry.needs;
+}
+
+void add_device_entries(AppState& state, const DeviceRow& row, const ListedDevice& listed)
+{
     const DeviceRecord& device = listed.record;
-    ColoredMenu* product_menu = state.product_menus.at(row.menu_position);
-    auto* device_menu = new QMenu(product_menu);
+    ColoredMenu* row_submenu = menu_for_device(state, row);
+    auto* device_menu = new QMenu(row_submenu);
     device_menu->setTearOffEnabled(false);
     device_menu->setSeparatorsCollapsible(false);
-    QAction* cascade = add_plain_submenu(product_menu, device.name, device_menu);
+    QAction* cascade = add_plain_submenu(row_submenu, device.name, device_menu);
     cascade->setProperty(entry_ain_property, device.ain);
     if (const std::optional<QColor> colour = state_colour(listed.state))
         set_entry_background(cascade, *colour);
     if (row.separator == Separator::after_cascade_entry)
-        product_menu->addSeparator();
+        row_submenu->addSeparator();
 
     for (const DeviceMenuEntry& entry : row.entries) {
+        if (!device_gets(entry, device))
+            continue;
         QAction* action = device_menu->addAction(QString::fromUtf8(entry.label));
         const DeviceOperation operation = entry.operation;
         const QString what = QStringLiteral("%1 (%2)").arg(action->text(), device.name);
@@ -34,6 +71,11 @@ void add_device_entries(AppState& state, const ListedDevice& listed)
     }
     if (row.separator == Separator::end_of_device_menu)
         device_menu->addSeparator();
+}
+
+const DeviceRow& row_of(const ListedDevice& listed)
+{
+    return listed.product ? product_row(*listed.product) : kind_row(listed.kind);
 }
 
 } // namespace
@@ -47,11 +89,17 @@ std::optional<QColor> state_colour(const std::optional<QString>& state)
     return std::nullopt;
 }
 
+ColoredMenu* row_menu(const AppState& state, const DeviceRow& row)
+{
+    return row.product ? state.product_menus.at(row.menu_position)
+                       : state.kind_menus.at(row.menu_position);
+}
+
 void devlist(AppState& state)
 {
     if (state.router.sid == no_session_id)
         return;
     read_device_list(state.router, router_io(state), [&state](const ListedDevice& listed) {
-        add_device_entries(state, listed);
+        add_device_entries(state, row_of(listed), listed);
     });
 }

@@ -6,6 +6,8 @@
 #include <optional>
 
 struct AppState;
+struct DeviceRow;
+class ColoredMenu;
 
 // Property of a device's cascade entry: the identifier of its device (QString).
 inline constexpr char entry_ain_property[] = "kivaro_ain";
@@ -14,5 +16,10 @@ inline constexpr char entry_ain_property[] = "kivaro_ain";
 // state chooses no colour.
 std::optional<QColor> state_colour(const std::optional<QString>& state);
 
-// Fills the product submenus from the router's device list.
+// The submenu of "Gerät" that holds the row's devices; null for a kind row
+// that has none.
+ColoredMenu* row_menu(const AppState& state, const DeviceRow& row);
+
+// Fills the product submenus from the router's device list, and makes a
+// kind submenu for each kind the list shows.
 void devlist(AppState& state);

@@ -2,21 +2,34 @@
 
 struct AppState;
 struct DeviceRecord;
-struct ProductRow;
+struct DeviceRow;
 
 // Entry operations of the device submenus, bound to their row and device
 // when the entry is built. The readouts are in readouts.cpp, "An/Aus" in
 // switching.cpp.
-void givename(AppState& state, const ProductRow& row, const DeviceRecord& device);
-void read_temperatur_sensor(AppState& state, const ProductRow& row, const DeviceRecord& device);
-void read_battery(AppState& state, const ProductRow& row, const DeviceRecord& device);
-void read_temperatur_heating(AppState& state, const ProductRow& row, const DeviceRecord& device);
-void hunfun_status(AppState& state, const ProductRow& row, const DeviceRecord& device);
-void heating_off(AppState& state, const ProductRow& row, const DeviceRecord& device);
+void givename(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void read_temperatur_sensor(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void read_battery(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void read_temperatur_heating(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void hunfun_status(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void heating_off(AppState& state, const DeviceRow& row, const DeviceRecord& device);
 
-// Opens the value panel for a lamp's brightness or a thermostat's target;
-// nothing for a product without a panel (devices/value_panel.cpp).
-void slider(AppState& state, const ProductRow& row, const DeviceRecord& device);
+// Readouts of devices shown by kind: the alarm state of alert/state, a meter
+// reader's count in kWh and a blind's position.
+void alert_status(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void read_meter(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void read_blind_position(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+
+// A blind's "Öffnen", "Schließen" and "Stopp" (devices/blinds.cpp).
+void open_blind(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void close_blind(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void stop_blind(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+
+// Opens the value panel for a lamp's brightness, a thermostat's target or a
+// blind's position; nothing for a row without a panel
+// (devices/value_panel.cpp).
+void slider(AppState& state, const DeviceRow& row, const DeviceRecord& device);
 // Actions of the panel's "Ausführen"; they read the work area's slider_var.
-void brightness(AppState& state, const ProductRow& row, const DeviceRecord& device);
-void set_temperatur_heating(AppState& state, const ProductRow& row, const DeviceRecord& device);
+void brightness(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void set_temperatur_heating(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void set_blind_position(AppState& state, const DeviceRow& row, const DeviceRecord& device);

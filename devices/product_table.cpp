@@ -21,18 +21,20 @@ const std::vector<DeviceMenuEntry> thermostat_entries = {
 };
 
 // The submenu is labelled with the product's first name.
-ProductRow row(const char* object_name,
-               std::vector<DeviceMenuEntry> entries,
-               Separator separator,
-               std::optional<PanelSettings> panel = std::nullopt)
+DeviceRow row(const char* object_name,
+              std::vector<DeviceMenuEntry> entries,
+              Separator separator,
+              std::optional<PanelSettings> panel = std::nullopt)
 {
     return {.product = nullptr,
+            .kind = DeviceKind::none,
             .label = QString(),
             .object_name = object_name,
             .menu_position = 0,
             .entries = std::move(entries),
             .separator = separator,
-            .panel = std::move(panel)};
+            .panel = std::move(panel),
+            .slider_range = std::nullopt};
 }
 
 PanelSettings thermostat_panel()
@@ -43,10 +45,18 @@ PanelSettings thermostat_panel()
             QStringLiteral("set_temperatur_heating")};
 }
 
-// In the order of products().
-std::vector<ProductRow> make_rows()
+PanelSettings brightness_panel()
 {
-    std::vector<ProductRow> rows;
+    return {QStringLiteral("Helligkeit in %"),
+            read_levelpercentage,
+            brightness,
+            QStringLiteral("brightness")};
+}
+
+// In the order of products().
+std::vector<DeviceRow> make_product_rows()
+{
+    std::vector<DeviceRow> rows;
     rows.push_back(row("dect200menu", switch_entries, Separator::end_of_device_menu));
     rows.push_back(row("dect210menu", switch_entries, Separator::end_of_device_menu));
     rows.push_back(
@@ -58,10 +68,7 @@ std::vector<ProductRow> make_rows()
     rows.push_back(row("dect500menu",
                        {{"An/Aus", givename}, {"Helligkeit", slider}},
                        Separator::after_cascade_entry,
-                       PanelSettings{QStringLiteral("Helligkeit in %"),
-                                     read_levelpercentage,
-                                     brightness,
-                                     QStringLiteral("brightness")}));
+                       brightness_panel()));
     rows.push_back(row("cometdectmenu", thermostat_entries, Separator::none, thermostat_panel()));
     rows.push_back(row("hanfunmenu", {{"Alarm Status lesen", hunfun_status}}, Separator::none));
     for (std::size_t position = 0; position < rows.size(); ++position) {
@@ -69,23 +76,127 @@ std::vector<ProductRow> make_rows()
         rows[position].product = &product;
         rows[position].label = product.names.front();
         rows[position].menu_position = position;
+        rows[position].slider_range = product.slider_range;
+    }
+    return rows;
+}
+
+// A kind row's entries stand in its device submenus without a separator,
+// except that each lamp is followed by one, as in the lamp product's submenu.
+DeviceRow make_kind_row(DeviceKind kind,
+                        const char* label,
+                        const char* object_name,
+                        std::vector<DeviceMenuEntry> entries,
+                        std::optional<PanelSettings> panel = std::nullopt)
+{
+    DeviceRow made = row(object_name, std::move(entries), Separator::none, std::move(panel));
+    made.kind = kind;
+    made.label = QString::fromUtf8(label);
+    made.slider_range = kind_slider_range(kind);
+    if (kind == DeviceKind::lamp)
+        made.separator = Separator::after_cascade_entry;
+    return made;
+}
+
+// Entries of one kind go into one list here; an entry with `needs` shows only
+// for the devices that have that function.
+std::vector<DeviceRow> make_kind_rows()
+{
+    const DeviceMenuEntry temperature = {
+        "Temperatur-Sensor lesen", read_temperatur_sensor, &DeviceCapabilities::temperature};
+    const DeviceMenuEntry battery = {"Batterie lesen", read_battery};
+    const PanelSettings position_panel = {QStringLiteral("Position in % (100 = geschlossen)"),
+                                          read_levelpercentage,
+                                          set_blind_position,
+                                          QStringLiteral("set_blind_position")};
+
+    std::vector<DeviceRow> rows;
+    rows.push_back(make_kind_row(DeviceKind::thermostat,
+                                 "Heizkörperregler",
+                                 "thermostatmenu",
+                                 thermostat_entries,
+                                 thermostat_panel()));
+    rows.push_back(make_kind_row(
+        DeviceKind::plug, "Steckdosen", "plugmenu", {{"An/Aus", givename}, temperature}));
+    rows.push_back(
+        make_kind_row(DeviceKind::lamp,
+                      "Lampen",
+                      "lampmenu",
+                      {{"An/Aus", givename}, {"Helligkeit", slider, &DeviceCapabilities::level}},
+                      brightness_panel()));
+    rows.push_back(make_kind_row(DeviceKind::alarm_sensor,
+                                 "Melder",
+                                 "alarmmenu",
+                                 {{"Alarm Status lesen", alert_status}, battery, temperature}));
+    rows.push_back(make_kind_row(DeviceKind::meter_reader,
+                                 "Stromzähler",
+                                 "metermenu",
+                                 {{"Zählerstand lesen", read_meter}, battery}));
+    rows.push_back(make_kind_row(DeviceKind::blind,
+                                 "Rollläden",
+                                 "blindmenu",
+                                 {{"Öffnen", open_blind},
+                                  {"Schließen", close_blind},
+                                  {"Stopp", stop_blind},
+                                  {"Position festlegen", slider},
+                                  {"Position lesen", read_blind_position}},
+                                 position_panel));
+    rows.push_back(
+        make_kind_row(DeviceKind::button, "Taster", "buttonmenu", {battery, temperature}));
+    rows.push_back(
+        make_kind_row(DeviceKind::temperature_sensor, "Sensoren", "sensormenu", {temperature}));
+    rows.push_back(
+        make_kind_row(DeviceKind::switch_group, "Gruppen", "groupmenu", {{"An/Aus", givename}}));
+    rows.push_back(make_kind_row(DeviceKind::heating_group,
+                                 "Gruppen",
+                                 "groupmenu",
+                                 {{"Ziel-Temperatur lesen", read_temperatur_heating},
+                                  {"Ziel-Temperatur festlegen", slider},
+                                  {"HeizungAus", heating_off}},
+                                 thermostat_panel()));
+    // Rows of one label share their submenu.
+    std::size_t menus = 0;
+    for (std::size_t position = 0; position < rows.size(); ++position) {
+        if (position > 0 && rows[position].label != rows[position - 1].label)
+            ++menus;
+        rows[position].menu_position = menus;
     }
     return rows;
 }
 
 } // namespace
 
-const std::vector<ProductRow>& product_table()
+const std::vector<DeviceRow>& product_table()
 {
-    static const std::vector<ProductRow> rows = make_rows();
+    static const std::vector<DeviceRow> rows = make_product_rows();
     return rows;
 }
 
-const ProductRow& product_row(const Product& product)
+const std::vector<DeviceRow>& kind_table()
 {
-    for (const ProductRow& row : product_table()) {
+    static const std::vector<DeviceRow> rows = make_kind_rows();
+    return rows;
+}
+
+std::size_t kind_menu_count()
+{
+    return kind_table().back().menu_position + 1;
+}
+
+const DeviceRow& product_row(const Product& product)
+{
+    for (const DeviceRow& row : product_table()) {
         if (row.product == &product)
             return row;
     }
     throw std::logic_error("product without a row");
+}
+
+const DeviceRow& kind_row(DeviceKind kind)
+{
+    for (const DeviceRow& row : kind_table()) {
+        if (row.kind == kind)
+            return row;
+    }
+    throw std::logic_error("kind without a row");
 }

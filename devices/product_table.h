@@ -1,5 +1,6 @@
 #pragma once
 
+#include "router/device_kinds.h"
 #include "router/products.h"
 #include "router/router_session.h"
 
@@ -11,11 +12,11 @@
 
 struct AppState;
 struct DeviceRecord;
-struct ProductRow;
+struct DeviceRow;
 
-// Every entry operation is bound, when its entry is built, to the product
-// row and the device it serves.
-using DeviceOperation = void (*)(AppState&, const ProductRow&, const DeviceRecord&);
+// Every entry operation is bound, when its entry is built, to the row and
+// the device it serves.
+using DeviceOperation = void (*)(AppState&, const DeviceRow&, const DeviceRecord&);
 // Reads the value the panel's slider starts at.
 using StartValue = double (*)(RouterSession&, const RouterIo&, const QString& ain);
 
@@ -23,6 +24,10 @@ struct DeviceMenuEntry
 {
     const char* label;
     DeviceOperation operation;
+    // The function a device needs for the entry ("Temperatur-Sensor lesen"
+    // needs a temperature sensor); null for an entry every device of the
+    // row gets.
+    bool DeviceCapabilities::*needs = nullptr;
 };
 
 enum class Separator
@@ -32,8 +37,8 @@ enum class Separator
     after_cascade_entry,
 };
 
-// What the value panel looks like and does for a product; its range is the
-// product's slider_range.
+// What the value panel looks like and does for a row; its range is the
+// row's slider_range.
 struct PanelSettings
 {
     QString slider_label;
@@ -42,22 +47,36 @@ struct PanelSettings
     QString action_name;
 };
 
-// One product submenu: the product the protocol knows and how the window
-// shows its devices.
-struct ProductRow
+// One submenu of "Gerät" and how it shows its devices: a product row takes
+// devices of its product by name, a kind row the devices no product accepts.
+struct DeviceRow
 {
+    // The product the protocol knows; null for a kind row.
     const Product* product;
+    // The kind of its devices; none for a product row.
+    DeviceKind kind;
     QString label;
     const char* object_name;
-    // Where the submenu stands in AppState::product_menus.
+    // Where the submenu stands in AppState::product_menus or, for a kind
+    // row, AppState::kind_menus. The two group rows share one.
     std::size_t menu_position;
     std::vector<DeviceMenuEntry> entries;
     Separator separator;
     std::optional<PanelSettings> panel;
+    std::optional<SliderRange> slider_range;
 };
 
 // In the order of the submenus under "Gerät", which is that of products().
-const std::vector<ProductRow>& product_table();
+const std::vector<DeviceRow>& product_table();
+
+// The kind rows, in the order of their submenus after the product submenus.
+const std::vector<DeviceRow>& kind_table();
+
+// How many submenus the kind rows have (both group rows are in one).
+std::size_t kind_menu_count();
 
 // The row of a product of products().
-const ProductRow& product_row(const Product& product);
+const DeviceRow& product_row(const Product& product);
+
+// The row of a kind other than none.
+const DeviceRow& kind_row(DeviceKind kind);

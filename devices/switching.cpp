@@ -28,12 +28,19 @@ std::optional<QString> settled_state(AppState& state, const QString& ain)
     return read_state_when_settled(state.router, router_io(state), ain);
 }
 
+// A product's devices all switch alike; a device shown by kind switches as
+// its on/off function takes it.
+std::optional<ToggleCommand> toggle_of(const DeviceRow& row, const DeviceRecord& device)
+{
+    return row.product ? row.product->toggle : on_off_toggle(device.capabilities.on_off);
+}
+
 } // namespace
 
-void givename(AppState& state, const ProductRow& row, const DeviceRecord& device)
+void givename(AppState& state, const DeviceRow& row, const DeviceRecord& device)
 {
     cleanscreen(state.work);
-    const std::optional<ToggleCommand>& toggle = row.product->toggle;
+    const std::optional<ToggleCommand> toggle = toggle_of(row, device);
     if (!toggle)
         return;
     const RouterIo io = router_io(state);
@@ -48,6 +55,6 @@ void givename(AppState& state, const ProductRow& row, const DeviceRecord& device
     set_status_text(state.work,
                     device.name +
                         (on ? QStringLiteral(" Eingeschaltet") : QStringLiteral(" Ausgeschaltet")));
-    if (QAction* entry = entry_of_device(state.product_menus.at(row.menu_position), device.ain))
+    if (QAction* entry = entry_of_device(row_menu(state, row), device.ain))
         set_entry_background(entry, *colour);
 }

@@ -31,10 +31,10 @@ void send_value(AppState& state,
 
 } // namespace
 
-void slider(AppState& state, const ProductRow& row, const DeviceRecord& device)
+void slider(AppState& state, const DeviceRow& row, const DeviceRecord& device)
 {
     set_status_text(state.work, {});
-    if (!row.panel || !row.product->slider_range)
+    if (!row.panel || !row.slider_range)
         return;
     const PanelSettings& panel = *row.panel;
     const double start = panel.start_value(state.router, router_io(state), device.ain);
@@ -47,7 +47,7 @@ void slider(AppState& state, const ProductRow& row, const DeviceRecord& device)
     cleanscreen(work);
     work.slider_var = std::make_shared<double>(start);
     QWidget* client = client_area(work);
-    const SliderRange& range = *row.product->slider_range;
+    const SliderRange& range = *row.slider_range;
     auto* value_slider = new ValueSlider(
         {range.minimum, range.maximum, range.step, panel.slider_label}, work.slider_var, client);
     value_slider->setObjectName(QStringLiteral("value_slider"));
@@ -71,7 +71,7 @@ void slider(AppState& state, const ProductRow& row, const DeviceRecord& device)
     value_slider->setFocus();
 }
 
-void brightness(AppState& state, const ProductRow& /*row*/, const DeviceRecord& device)
+void brightness(AppState& state, const DeviceRow& /*row*/, const DeviceRecord& device)
 {
     const QString level = number_text(*state.work.slider_var);
     send_value(state, device, QStringLiteral("setlevelpercentage"), level);
@@ -80,7 +80,7 @@ void brightness(AppState& state, const ProductRow& /*row*/, const DeviceRecord& 
                         QStringLiteral(" gesetzt."));
 }
 
-void set_temperatur_heating(AppState& state, const ProductRow& /*row*/, const DeviceRecord& device)
+void set_temperatur_heating(AppState& state, const DeviceRow& /*row*/, const DeviceRecord& device)
 {
     const QString level = number_text(*state.work.slider_var);
     const QString param = number_text(level.toDouble() * 2.0);
@@ -90,4 +90,20 @@ void set_temperatur_heating(AppState& state, const ProductRow& /*row*/, const De
     set_status_text(state.work,
                     device.name + QStringLiteral(" wurde auf ") + level +
                         QStringLiteral(" Grad gesetzt."));
+}
+
+// A blind takes its position like a lamp its brightness; a router that does
+// not know blinds answers 400, which the guard reports.
+void set_blind_position(AppState& state, const DeviceRow& /*row*/, const DeviceRecord& device)
+{
+    const QString level = number_text(*state.work.slider_var);
+    send_newer_command(state.router,
+                       router_io(state),
+                       QStringLiteral("setlevelpercentage"),
+                       {device.ain, level},
+                       device.name,
+                       device.ain);
+    set_status_text(state.work,
+                    device.name + QStringLiteral(" wurde auf ") + level +
+                        QStringLiteral(" % gesetzt."));
 }

@@ -179,10 +179,14 @@ QRect ValueSlider::knobRect() const
     return QRect(left, trough.top(), m_settings.knob_length, trough.height());
 }
 
+// As wide as the trough, or as the label where that is longer, so that the
+// label is never cut.
 QSize ValueSlider::sizeHint() const
 {
     const QRect trough = troughRect();
-    return QSize(trough.right() + 1 + frame_margin, trough.bottom() + 1 + frame_margin);
+    const int label_width = frame_margin + fontMetrics().horizontalAdvance(m_settings.label);
+    return QSize(std::max(trough.right(), label_width) + 1 + frame_margin,
+                 trough.bottom() + 1 + frame_margin);
 }
 
 QSize ValueSlider::minimumSizeHint() const

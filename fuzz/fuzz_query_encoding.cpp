@@ -15,7 +15,7 @@ struct Command
     qsizetype value_count;
 };
 
-constexpr std::array<Command, 10> commands = {{
+constexpr std::array<Command, 11> commands = {{
     {"getdevicelistinfos", 0},
     {"gettemplatelistinfos", 0},
     {"getdeviceinfos", 1},
@@ -26,6 +26,7 @@ constexpr std::array<Command, 10> commands = {{
     {"setsimpleonoff", 2},
     {"setlevelpercentage", 2},
     {"sethkrtsoll", 2},
+    {"setblind", 2},
 }};
 
 const QString base_url = QStringLiteral("http://fritz.box");
@@ -96,7 +97,7 @@ void check_login_query(const QString& username, const QString& response)
     if (pairs.size() != 3 || pairs[0] != "version=2" ||
         !is_form_encoded_pair(pairs[1], "username", username) ||
         !is_form_encoded_pair(pairs[2], "response", response))
-        broken_promise("login query does not decode to version 2 and its two values",
+        broken_promise("login query is not version=2 and its two values",
                        QString::fromLatin1(query));
 }
 

@@ -5,6 +5,7 @@
 #include "router/xml_reply.h"
 
 #include <chrono>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -24,9 +25,15 @@ bool is_success(long status)
 
 // The state as the device list itself carries it: routers before 7.24 have
 // no state request, and a busy router may not answer it in time.
-std::optional<QString> list_state(const Product& product, pugi::xml_node element)
+std::optional<QString> list_state(const char* state_element, pugi::xml_node element)
 {
-    return element_text(element.child(product.list_state_element).child("state"));
+    return element_text(element.child(state_element).child("state"));
+}
+
+bool is_list_entry(pugi::xml_node node)
+{
+    const std::string_view name = node.name();
+    return node.type() == pugi::node_element && (name == "device" || name == "group");
 }
 
 // Reads each switch's and lamp's state during one pass over the list. A
@@ -41,7 +48,7 @@ public:
     {}
 
     std::optional<QString>
-    read(const Product& product, const DeviceRecord& device, pugi::xml_node element);
+    read(const char* state_element, const DeviceRecord& device, pugi::xml_node element);
 
 private:
     RouterSession& m_session;
@@ -50,18 +57,18 @@ private:
 };
 
 std::optional<QString>
-StateReader::read(const Product& product, const DeviceRecord& device, pugi::xml_node element)
+StateReader::read(const char* state_element, const DeviceRecord& device, pugi::xml_node element)
 {
     if (!m_ask_router)
-        return list_state(product, element);
+        return list_state(state_element, element);
     try {
         const HttpReply reply =
             send_switchcmd(m_session, m_io, QStringLiteral("getdeviceinfos"), {device.ain});
         if (!is_success(reply.status))
-            return list_state(product, element);
+            return list_state(state_element, element);
         const std::optional<QString> reported =
             first_element_text(reply_text(reply), QStringLiteral("state"));
-        return reported ? reported : list_state(product, element);
+        return reported ? reported : list_state(state_element, element);
     } catch (const NetworkError& error) {
         m_ask_router = false;
         router_err(
@@ -73,7 +80,56 @@ StateReader::read(const Product& product, const DeviceRecord& device, pugi::xml_
                    QStringLiteral("state of %1 (%2) taken from the device list: %3")
                        .arg(device.name, device.ain, QString::fromUtf8(error.what())));
     }
-    return list_state(product, element);
+    return list_state(state_element, element);
+}
+
+bool shown_by_product(const ListedDevice& listed)
+{
+    return !(listed.product->hidden_by_bitmask && listed.record.functionbitmask == u"1");
+}
+
+// A unit is labelled with its device entry's name: that is the name the user
+// gives the device in the router's web interface, while a unit may keep a
+// default such as "FRITZ!DECT #11".
+void take_device_entry(DeviceRecord& record, pugi::xml_node device_entry)
+{
+    record.battery_ain = attribute_text(device_entry, "identifier");
+    const QString name = element_text(device_entry.child("name")).value_or(QString());
+    if (!name.isEmpty())
+        record.name = name;
+}
+
+bool shown_by_kind(ListedDevice& listed, pugi::xml_node devicelist, pugi::xml_node element)
+{
+    if (listed.record.ain.isEmpty())
+        return false;
+    listed.kind = device_kind(element);
+    if (listed.kind == DeviceKind::none)
+        return false;
+    if (const pugi::xml_node device_entry = unit_device_entry(devicelist, element))
+        take_device_entry(listed.record, device_entry);
+    return true;
+}
+
+// Present, and accepted by a product or of a kind; the seven products are
+// known by the names of their device entries only.
+bool is_shown(ListedDevice& listed, pugi::xml_node devicelist, pugi::xml_node element)
+{
+    if (listed.record.present != u"1")
+        return false;
+    if (node_name(element) == u"device")
+        listed.product = find_product(listed.record.produ);
+    return listed.product ? shown_by_product(listed) : shown_by_kind(listed, devicelist, element);
+}
+
+// Where the list holds the state of a device whose entry is coloured by it;
+// null for the others.
+const char* switching_state_element(const ListedDevice& listed)
+{
+    if (listed.product)
+        return listed.product->coloured_by_state ? listed.product->list_state_element : nullptr;
+    return kind_switches(listed.kind) ? on_off_state_element(listed.record.capabilities.on_off)
+                                      : nullptr;
 }
 
 // What the router reports of a switched device.
@@ -101,6 +157,8 @@ DeviceRecord read_device_record(pugi::xml_node device)
     record.ain = attribute_text(device, "identifier");
     record.produ = attribute_text(device, "productname");
     record.functionbitmask = attribute_text(device, "functionbitmask");
+    record.battery_ain = record.ain;
+    record.capabilities = read_capabilities(device);
     return record;
 }
 
@@ -109,19 +167,17 @@ void read_device_list(RouterSession& session,
                       const std::function<void(const ListedDevice&)>& on_device)
 {
     const pugi::xml_document doc = read_list(session, io, QStringLiteral("getdevicelistinfos"));
+    const pugi::xml_node devicelist = doc.document_element();
     StateReader states(session, io);
-    for (pugi::xml_node element : doc.document_element().children("device")) {
+    for (pugi::xml_node element : devicelist.children()) {
+        if (!is_list_entry(element))
+            continue;
         ListedDevice listed;
         listed.record = read_device_record(element);
-        if (listed.record.present != u"1")
+        if (!is_shown(listed, devicelist, element))
             continue;
-        listed.product = find_product(listed.record.produ);
-        if (!listed.product)
-            continue;
-        if (listed.product->hidden_by_bitmask && listed.record.functionbitmask == u"1")
-            continue;
-        if (listed.product->coloured_by_state)
-            listed.state = states.read(*listed.product, listed.record, element);
+        if (const char* state_element = switching_state_element(listed))
+            listed.state = states.read(state_element, listed.record, element);
         on_device(listed);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "router/device_kinds.h"
 #include "router/products.h"
 #include "router/router_session.h"
 
@@ -19,28 +20,39 @@ struct DeviceRecord
     QString ain;
     QString produ;
     QString functionbitmask;
+    // Where "Batterie lesen" asks: for a unit shown by kind, the device entry
+    // it belongs to; otherwise the device itself.
+    QString battery_ain;
+    DeviceCapabilities capabilities;
 };
 
-// What one `device` element of the device list says. Throws ReplyError when
-// it has no `name` or no `present` element.
+// What one `device` or `group` element of the device list says. Throws
+// ReplyError when it has no `name` or no `present` element.
 DeviceRecord read_device_record(pugi::xml_node device);
 
-// A device that gets an entry: present, of a known product, not hidden.
+// A device that gets an entry: present and either of a known product and not
+// hidden, or of a kind.
 struct ListedDevice
 {
     DeviceRecord record;
+    // The product that accepts the device by name; when there is none, the
+    // device is shown by its kind.
     const Product* product = nullptr;
+    DeviceKind kind = DeviceKind::none;
     // The switching state as the router reports it, for products coloured by
     // state; nothing for the others or when the router tells none.
     std::optional<QString> state;
 };
 
 // Reads the router's device list and hands each device that gets an entry
-// to on_device, in the list's order. The state of a switch or lamp comes from
-// a state request, else from the list itself; a router that does not answer
-// one state request in time is not asked again this pass. An element that
-// cannot be read throws ReplyError once the devices before it have been handed
-// on; an error status throws ReplyError before the body is read.
+// to on_device, in the list's order: `device` elements of the seven
+// products by name, then every other `device` and `group` element by its
+// kind. Units come once, under the name of their device entry and with its
+// battery; entries with an empty identifier and bare device entries do not. The state of a switch
+// or lamp comes from a state request, else from the list itself; a router that does not answer one
+// state request in time is not asked again this pass. An element that cannot be read throws
+// ReplyError once the devices before it have been handed on; an error status throws ReplyError
+// before the body is read.
 void read_device_list(RouterSession& session,
                       const RouterIo& io,
                       const std::function<void(const ListedDevice&)>& on_device);

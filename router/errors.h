@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <stdexcept>
 #include <string>
 
@@ -33,6 +35,18 @@ struct ReplyError : KivaroError
 struct CommandRefused : KivaroError
 {
     using KivaroError::KivaroError;
+};
+
+// The router does not know the command (400, older firmware); the program
+// says so in its status line.
+struct CommandNotSupported : CommandRefused
+{
+    explicit CommandNotSupported(const QString& router_command)
+        : CommandRefused("router answered " + router_command.toStdString() + " with status 400")
+        , command(router_command)
+    {}
+
+    QString command;
 };
 
 struct DatabaseError : KivaroError

@@ -13,9 +13,6 @@ Product switch_product(const QString& name, const QString& new_name)
             .slider_range = std::nullopt};
 }
 
-// Target temperatures in degrees, as the thermostats take them.
-const SliderRange thermostat_range{8.0, 28.0, 0.5};
-
 std::vector<Product> make_products()
 {
     std::vector<Product> list;
@@ -43,7 +40,7 @@ std::vector<Product> make_products()
          .coloured_by_state = true,
          .list_state_element = "simpleonoff",
          .toggle = ToggleCommand{QStringLiteral("setsimpleonoff"), {QStringLiteral("2")}},
-         .slider_range = SliderRange{0.0, 100.0, 1.0}});
+         .slider_range = percent_range});
     list.push_back({.names = {QStringLiteral("Comet DECT")},
                     .hidden_by_bitmask = true,
                     .coloured_by_state = false,

@@ -21,6 +21,11 @@ struct SliderRange
     double step;
 };
 
+// Target temperatures in degrees, as thermostats take them.
+inline constexpr SliderRange thermostat_range{8.0, 28.0, 0.5};
+// Brightness of a lamp, position of a blind.
+inline constexpr SliderRange percent_range{0.0, 100.0, 1.0};
+
 // What the protocol knows of one product line (one product submenu).
 struct Product
 {

@@ -33,6 +33,35 @@ int read_integer_command(RouterSession& session,
     return parse_integer_reply(reply_text(reply));
 }
 
+// The text of `child` inside the first `parent` element of the device's
+// information, e.g. alert/state.
+QString read_device_value(RouterSession& session,
+                          const RouterIo& io,
+                          const QString& name,
+                          const QString& ain,
+                          const char* parent,
+                          const char* child)
+{
+    const HttpReply reply = send_switchcmd(session, io, QStringLiteral("getdeviceinfos"), {ain});
+    const pugi::xml_document doc = parse_xml_text(reply_text(reply));
+    const std::optional<QString> text = element_text(first_element_named(doc, parent).child(child));
+    if (!text || text->trimmed().isEmpty())
+        throw ReplyError(std::string("device information without ") + parent + '/' + child);
+    router_out(io, *text);
+    router_out(io, name + u' ' + ain);
+    return *text;
+}
+
+int read_integer_value(RouterSession& session,
+                       const RouterIo& io,
+                       const QString& name,
+                       const QString& ain,
+                       const char* parent,
+                       const char* child)
+{
+    return parse_integer_reply(read_device_value(session, io, name, ain, parent, child));
+}
+
 } // namespace
 
 double read_temperature(RouterSession& session,
@@ -103,4 +132,26 @@ void read_each_element(RouterSession& session,
         router_out(io, *text);
         on_text(*text);
     }
+}
+
+QString read_alert_state(RouterSession& session,
+                         const RouterIo& io,
+                         const QString& name,
+                         const QString& ain)
+{
+    return read_device_value(session, io, name, ain, "alert", "state").trimmed();
+}
+
+double
+read_energy_kwh(RouterSession& session, const RouterIo& io, const QString& name, const QString& ain)
+{
+    return read_integer_value(session, io, name, ain, "powermeter", "energy") / 1000.0;
+}
+
+int read_position_percent(RouterSession& session,
+                          const RouterIo& io,
+                          const QString& name,
+                          const QString& ain)
+{
+    return read_integer_value(session, io, name, ain, "levelcontrol", "levelpercentage");
 }

@@ -47,3 +47,26 @@ void read_each_element(RouterSession& session,
                        const QString& ain,
                        const char* element_name,
                        const std::function<void(const QString&)>& on_text);
+
+// The alarm state of an alarm sensor: the text of alert/state in its
+// information ("0" no alarm, "1" alarm). The value and the device go to the
+// output; a reply without it throws ReplyError.
+QString read_alert_state(RouterSession& session,
+                         const RouterIo& io,
+                         const QString& name,
+                         const QString& ain);
+
+// A meter reader's count in kWh, from powermeter/energy in its information
+// (the router counts watt-hours). The value and the device go to the output.
+double read_energy_kwh(RouterSession& session,
+                       const RouterIo& io,
+                       const QString& name,
+                       const QString& ain);
+
+// A blind's position in percent, from levelcontrol/levelpercentage in its
+// information; routers count 100 as closed. The value and the device go to
+// the output.
+int read_position_percent(RouterSession& session,
+                          const RouterIo& io,
+                          const QString& name,
+                          const QString& ain);

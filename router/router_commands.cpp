@@ -26,10 +26,13 @@ const std::map<QString, QStringList>& command_parameters()
         {QStringLiteral("sethkrtsoll"),
          {QStringLiteral("ain"), QStringLiteral("sid"), QStringLiteral("param")}},
         {QStringLiteral("applytemplate"), {QStringLiteral("ain"), QStringLiteral("sid")}},
+        {QStringLiteral("setblind"),
+         {QStringLiteral("ain"), QStringLiteral("target"), QStringLiteral("sid")}},
     };
     return table;
 }
 
+constexpr int status_bad_request = 400;
 constexpr int status_forbidden = 403;
 
 // A 403 that a new login does not cure refuses the user's rights, not the
@@ -153,6 +156,20 @@ void send_change_command(RouterSession& session,
 {
     const HttpReply reply = send_switchcmd(session, io, command, values);
     write_reply_diagnostics(io, reply, name, ain);
+    require_success(reply, command);
+}
+
+void send_newer_command(RouterSession& session,
+                        const RouterIo& io,
+                        const QString& command,
+                        const QStringList& values,
+                        const QString& name,
+                        const QString& ain)
+{
+    const HttpReply reply = send_switchcmd(session, io, command, values);
+    write_reply_diagnostics(io, reply, name, ain);
+    if (reply.status == status_bad_request)
+        throw CommandNotSupported(command);
     require_success(reply, command);
 }
 

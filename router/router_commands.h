@@ -62,6 +62,16 @@ void send_change_command(RouterSession& session,
                          const QString& name,
                          const QString& ain);
 
+// As send_change_command, for a command that routers on older firmware do
+// not know (setblind): they answer it with 400, which throws
+// CommandNotSupported.
+void send_newer_command(RouterSession& session,
+                        const RouterIo& io,
+                        const QString& command,
+                        const QStringList& values,
+                        const QString& name,
+                        const QString& ain);
+
 // The text of the first element of that name in the device's information
 // (document order, root included), up to its first child; nothing when there
 // is no such element or it has no text. Throws ReplyError for a reply that is

@@ -15,12 +15,13 @@ namespace {
 
 const QString fritzos_8 = QStringLiteral("../router-replies-fritzos-8/");
 
-// "name, identifier, product, state" of each device handed on.
+// "name, identifier, product, state" of each device handed on; "by kind"
+// for a device no product accepts.
 QString listed_text(const ListedDevice& listed)
 {
     return QStringList({listed.record.name,
                         listed.record.ain,
-                        listed.product->names.front(),
+                        listed.product ? listed.product->names.front() : QStringLiteral("by kind"),
                         listed.state.value_or(QStringLiteral("-"))})
         .join(QStringLiteral(", "));
 }
@@ -62,18 +63,21 @@ void TestDeviceList::listed_devices_data()
 {
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<QStringList>("listed");
-    QTest::newRow("repeater unknown, group ignored")
+    QTest::newRow("repeater and group by kind, in list order")
         << "base/device_list.xml"
         << QStringList({"Steckdose, 08761 0000434, FRITZ!DECT 200, 1",
+                        "FRITZ!DECT Rep 100 #1, 08761 1048079, by kind, -",
                         "Badezimmer, 11959 0171328, Comet DECT, -",
-                        "Fenster, 05333 0077045-1, HAN-FUN, -"});
-    QTest::newRow("8.01, renamed products, absent lamp")
+                        "Fenster, 05333 0077045-1, HAN-FUN, -",
+                        "Gruppe, 65:3A:18-900, by kind, 1"});
+    QTest::newRow("8.01, renamed products, absent lamp, heating group")
         << fritzos_8 + "device_list_fritzos_8_01_renamed.xml"
         << QStringList({"3D-Drucker, 11630 0053205, FRITZ!DECT 200, 0",
                         QStringLiteral("Bewässerung, 08761 0255180, FRITZ!DECT 200, 0"),
                         "Wohnzimmer, 11959 0285464, Comet DECT, -",
                         QStringLiteral("Küche, 11959 0241784, Comet DECT, -"),
-                        QStringLiteral("Büro, 11959 0286152, Comet DECT, -")});
+                        QStringLiteral("Büro, 11959 0286152, Comet DECT, -"),
+                        QStringLiteral("WZ+Küche, grp281618-3CEC92B08, by kind, -")});
     QTest::newRow("base unit of a HAN-FUN plug hidden")
         << "switch/device_list.xml"
         << QStringList({"Steckdose, 08761 0000434, FRITZ!DECT 200, 1",

@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "devices/colored_menu.h"
 #include "devices/device_menus.h"
+#include "router/xml_reply.h"
 #include "router_sim.h"
 #include "support/test_env.h"
 #include "support/window_fixture.h"
@@ -22,6 +23,10 @@ const QString switch_entries = QStringLiteral(": An/Aus | Temperatur-Sensor lese
 const QString thermostat_entries =
     QStringLiteral(": Temperatur-Sensor lesen | Batterie lesen | Ziel-Temperatur lesen | "
                    "Ziel-Temperatur festlegen | HeizungAus");
+const QString heating_group_entries =
+    QStringLiteral(": Ziel-Temperatur lesen | Ziel-Temperatur festlegen | HeizungAus");
+const QString blind_entries =
+    QStringLiteral(": Öffnen | Schließen | Stopp | Position festlegen | Position lesen");
 
 QString colour_note(const QAction* action)
 {
@@ -111,6 +116,73 @@ std::string scenario_from_fixture(const QByteArray& list)
     return "<scenario>" + body.toStdString() + "</scenario>";
 }
 
+// The device list files of the three captured folders, relative to the
+// router-replies folder; the one that is not well-formed is left out.
+QStringList captured_device_lists()
+{
+    const QDir root(QStringLiteral(KIVARO_FIXTURES_DIR));
+    QStringList lists;
+    for (const char* folder :
+         {"router-replies", "router-replies-fritzos-8", "router-replies-more-devices"}) {
+        QDirIterator files(QStringLiteral(KIVARO_FIXTURES_ROOT "/") + QLatin1String(folder),
+                           {QStringLiteral("*.xml")},
+                           QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString relative = root.relativeFilePath(files.next());
+            if (relative == u"temperature/device_temperature.xml")
+                continue;
+            if (read_fixture(relative).contains("<devicelist"))
+                lists << relative;
+        }
+    }
+    lists.sort();
+    return lists;
+}
+
+// What a list entry is, told from its attributes and elements alone: a bare
+// device entry carries bit 0 (and the Zigbee bit 19) and nothing else.
+bool is_bare_entry(pugi::xml_node entry)
+{
+    bool ok = false;
+    const uint bits = attribute_text(entry, "functionbitmask").toUInt(&ok);
+    return ok && (bits & 1u) && (bits & ~((1u << 19) | 1u)) == 0;
+}
+
+// Every present device and group with an identifier, bare device entries left out.
+QStringList entries_to_show(const QByteArray& list)
+{
+    const pugi::xml_document doc = parse_xml_bytes(list);
+    QStringList ains;
+    for (pugi::xml_node entry : doc.document_element().children()) {
+        const QString name = node_name(entry);
+        if (name != u"device" && name != u"group")
+            continue;
+        const QString ain = attribute_text(entry, "identifier");
+        if (entry.child_value("present") == std::string("1") && !ain.isEmpty() &&
+            !is_bare_entry(entry))
+            ains << ain;
+    }
+    ains.sort();
+    return ains;
+}
+
+// The identifier of every device entry in every submenu of "Gerät".
+QStringList shown_entries(const AppState& state)
+{
+    QStringList ains;
+    for (QAction* submenu : state.devicemenu->actions()) {
+        if (!submenu->menu())
+            continue;
+        for (QAction* item : submenu->menu()->actions()) {
+            if (item->menu())
+                ains << item->property(entry_ain_property).toString();
+        }
+    }
+    ains.sort();
+    return ains;
+}
+
 QAction* entry_of(QMenu* menu, const QString& label)
 {
     for (QAction* action : menu->actions()) {
@@ -133,6 +205,10 @@ private slots:
     void demo_household();
     void captured_lists_data();
     void captured_lists();
+    void every_entry_in_one_submenu_data();
+    void every_entry_in_one_submenu();
+    void entries_follow_functions_data();
+    void entries_follow_functions();
     void list_encoding_follows_declaration_data();
     void list_encoding_follows_declaration();
     void which_devices_show_data();
@@ -182,7 +258,19 @@ void TestDeviceMenus::demo_household()
         Simulator::from_file(Options{}, scenario_path(QStringLiteral("demo.xml")).toStdString());
     start(sim);
 
-    QCOMPARE(action_texts(m_state.devicemenu->actions()), device_menu_texts());
+    QCOMPARE(action_texts(m_state.devicemenu->actions()),
+             device_menu_texts() + QStringList({QStringLiteral("Heizkörperregler"),
+                                                "---",
+                                                "Lampen",
+                                                "---",
+                                                "Melder",
+                                                "---",
+                                                QStringLiteral("Stromzähler"),
+                                                "---",
+                                                QStringLiteral("Rollläden"),
+                                                "---",
+                                                "Gruppen",
+                                                "---"}));
     QCOMPARE(device_entries(m_state),
              QStringList({
                  "FRITZ!DECT 200 > Kaffeemaschine (GREEN)" + switch_entries,
@@ -195,12 +283,25 @@ void TestDeviceMenus::demo_household()
                  "FRITZ!DECT 500 > ---",
                  "Comet DECT > Kinderzimmer" + thermostat_entries,
                  QStringLiteral("HAN-FUN > Fensterkontakt Küche: Alarm Status lesen"),
+                 QStringLiteral("Heizkörperregler > Schlafzimmer Heizung") + thermostat_entries,
+                 "Lampen > Leselampe (RED): An/Aus | Helligkeit",
+                 "Lampen > ---",
+                 "Melder > Fenster Bad: Alarm Status lesen | Batterie lesen",
+                 QStringLiteral("Stromzähler > Stromzähler Keller: Zählerstand lesen | "
+                                "Batterie lesen"),
+                 QStringLiteral("Rollläden > Rollladen Terrasse") + blind_entries,
+                 "Gruppen > Heizungen Wohnung" + heating_group_entries,
+                 "Gruppen > Wohnzimmer Steckdosen (GREEN): An/Aus",
              }));
-    // Not for the thermostats, the sensor, the lamp's base device (bit mask 1)
-    // or the absent pump.
+    // Not for the thermostats, the sensors, the blind, the meter reader, the
+    // heating group, the base devices (bit mask 1) or the absent pump.
     QCOMPARE(state_requests(sim),
-             QStringList(
-                 {"11657%200240192", "11657%200240193", "11657%200377061", "13077%200016519-1"}));
+             QStringList({"11657%200240192",
+                          "11657%200240193",
+                          "11657%200377061",
+                          "13077%200016519-1",
+                          "Z44E2F8FFFE4CCB0501",
+                          "grp303E4F-3F7D9BE08"}));
     for (QMenu* menu : m_state.devicemenu->findChildren<QMenu*>())
         QVERIFY2(!menu->isTearOffEnabled(), qPrintable(menu->title()));
     QCOMPARE(plain_label(product_menu(m_state, "dect200menu")->actions().at(1)),
@@ -214,17 +315,21 @@ void TestDeviceMenus::captured_lists_data()
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QStringList>("states");
 
-    QTest::newRow("mixed list: repeater unknown, group ignored")
+    QTest::newRow("mixed list: repeater as sensor, switch group")
         << "base/device_list.xml"
         << QStringList({"FRITZ!DECT 200 > Steckdose (GREEN)" + switch_entries,
                         "Comet DECT > Badezimmer" + thermostat_entries,
-                        "HAN-FUN > Fenster: Alarm Status lesen"})
-        << QStringList({"08761%200000434"});
+                        "HAN-FUN > Fenster: Alarm Status lesen",
+                        "Sensoren > FRITZ!DECT Rep 100 #1: Temperatur-Sensor lesen",
+                        "Gruppen > Gruppe (GREEN): An/Aus"})
+        << QStringList({"08761%200000434", "65:3A:18-900"});
     QTest::newRow("removed device")
         << "base/device_list_removed_device.xml"
         << QStringList({"FRITZ!DECT 200 > Steckdose (GREEN)" + switch_entries,
-                        "Comet DECT > Badezimmer" + thermostat_entries})
-        << QStringList({"08761%200000434"});
+                        "Comet DECT > Badezimmer" + thermostat_entries,
+                        "Sensoren > FRITZ!DECT Rep 100 #1: Temperatur-Sensor lesen",
+                        "Gruppen > Gruppe (GREEN): An/Aus"})
+        << QStringList({"08761%200000434", "65:3A:18-900"});
     QTest::newRow("umlaut name, no encoding declared")
         << "base/device_with_umlaut_in_name.xml"
         << QStringList({QStringLiteral("FRITZ!DECT 200 > äöü (GREEN)") + switch_entries})
@@ -239,8 +344,9 @@ void TestDeviceMenus::captured_lists_data()
     QTest::newRow("alarm unit") << "alarm/device_alert_on.xml"
                                 << QStringList({"HAN-FUN > Fenster: Alarm Status lesen"})
                                 << QStringList();
-    QTest::newRow("blind: unknown product, duplicate names")
-        << "blind/device_blind_rollotron1213.xml" << QStringList() << QStringList();
+    QTest::newRow("blind: device entry and unit of one name, shown once")
+        << "blind/device_blind_rollotron1213.xml"
+        << QStringList({QStringLiteral("Rollläden > Wohnzimmer") + blind_entries}) << QStringList();
     QTest::newRow("buttons' names not read")
         << "button/device_button_fritzdect440.xml"
         << QStringList({"FRITZ!DECT 440 > Taster Wohnzimmer: Temperatur-Sensor lesen | Batterie "
@@ -256,7 +362,8 @@ void TestDeviceMenus::captured_lists_data()
     QTest::newRow("thermostats and their group")
         << "groups/device_list_thermostat.xml"
         << QStringList({"FRITZ!DECT 301 > Wohnzimmer Couch" + thermostat_entries + " | ---",
-                        "FRITZ!DECT 301 > Wohnzimmer Tisch" + thermostat_entries + " | ---"})
+                        "FRITZ!DECT 301 > Wohnzimmer Tisch" + thermostat_entries + " | ---",
+                        "Gruppen > Wohnzimmer" + heating_group_entries})
         << QStringList();
     QTest::newRow("lamp: present with blanks is not 1")
         << "lightbulb/device_FritzDECT500_34_12_16.xml" << QStringList() << QStringList();
@@ -273,8 +380,10 @@ void TestDeviceMenus::captured_lists_data()
         << "powermeter/device_list_faulty.xml"
         << QStringList({"FRITZ!DECT 200 > Steckdose (GREEN)" + switch_entries})
         << QStringList({"08761%200000434"});
-    QTest::newRow("FRITZ!DECT 302 unknown")
-        << "thermostat/device_hkr_fritzos_7_57.xml" << QStringList() << QStringList();
+    QTest::newRow("FRITZ!DECT 302 by its functions")
+        << "thermostat/device_hkr_fritzos_7_57.xml"
+        << QStringList({QStringLiteral("Heizkörperregler > Wohnzimmer") + thermostat_entries})
+        << QStringList();
     QTest::newRow("old thermostat firmware")
         << "thermostat/device_hkr_fw_03_50.xml"
         << QStringList({"Comet DECT > Comet DECT #2" + thermostat_entries}) << QStringList();
@@ -284,10 +393,17 @@ void TestDeviceMenus::captured_lists_data()
                         QStringLiteral("FRITZ!DECT 200 > Bewässerung (RED)") + switch_entries,
                         "Comet DECT > Wohnzimmer" + thermostat_entries,
                         QStringLiteral("Comet DECT > Küche") + thermostat_entries,
-                        QStringLiteral("Comet DECT > Büro") + thermostat_entries})
+                        QStringLiteral("Comet DECT > Büro") + thermostat_entries,
+                        QStringLiteral("Gruppen > WZ+Küche") + heating_group_entries})
         << QStringList({"11630%200053205", "08761%200255180"});
     QTest::newRow("8.01: vendor product names, window contact")
-        << fritzos_8 + "device_list_fritzos_8_01_zigbee.xml" << QStringList() << QStringList();
+        << fritzos_8 + "device_list_fritzos_8_01_zigbee.xml"
+        << QStringList({"Lampen > Bunte Lampe Ikea (GREEN): An/Aus | Helligkeit",
+                        "Lampen > ---",
+                        "Melder > Bewegungmelder: Alarm Status lesen | Batterie lesen | "
+                        "Temperatur-Sensor lesen",
+                        "Melder > Fenster1Bad: Alarm Status lesen | Batterie lesen"})
+        << QStringList({"Z44E2F8FFFE4CCB0501"});
     QTest::newRow("template list: nested devices not read")
         << "templates/template_list.xml" << QStringList() << QStringList();
 }
@@ -306,6 +422,102 @@ void TestDeviceMenus::captured_lists()
 
     QCOMPARE(device_entries(m_state), entries);
     QCOMPARE(state_requests(sim), states);
+    QVERIFY(m_err.str().empty());
+}
+
+void TestDeviceMenus::every_entry_in_one_submenu_data()
+{
+    QTest::addColumn<QString>("fixture");
+    for (const QString& fixture : captured_device_lists())
+        QTest::newRow(qPrintable(fixture)) << fixture;
+}
+
+// Whatever a captured list holds, each present device or group with a
+// function shows once, whether by product or by kind; bare device entries
+// and the empty entry do not.
+void TestDeviceMenus::every_entry_in_one_submenu()
+{
+    QFETCH(QString, fixture);
+    const QByteArray list = read_fixture(fixture);
+    Simulator sim(Options{}, scenario_from_fixture(list));
+    sim.set_fault("getdevicelistinfos", Fault{200, list.toStdString(), false, false});
+    start(sim);
+
+    const QStringList shown = shown_entries(m_state);
+    qInfo("%s: %lld entries shown", qPrintable(fixture), qlonglong(shown.size()));
+    QCOMPARE(shown, entries_to_show(list));
+    QVERIFY(m_err.str().empty());
+}
+
+void TestDeviceMenus::entries_follow_functions_data()
+{
+    QTest::addColumn<QString>("devices");
+    QTest::addColumn<QStringList>("entries");
+
+    const QString temperature = QStringLiteral("<temperature><celsius>215</celsius></temperature>");
+    const QString onoff = QStringLiteral("<simpleonoff><state>0</state></simpleonoff>");
+    const QString level = QStringLiteral("<levelcontrol><levelpercentage>40</levelpercentage>"
+                                         "</levelcontrol>");
+    const QString alert = QStringLiteral("<alert><state>0</state></alert>");
+    const QString button = QStringLiteral("<button identifier=\"b-1\"><name>B</name></button>");
+    const auto unknown = [](const char* name, const QString& inner, const char* bits) {
+        return device(QStringLiteral("a %1").arg(QString::fromUtf8(name)),
+                      QStringLiteral("Unbekannt 1"),
+                      QString::fromUtf8(name),
+                      inner,
+                      QStringLiteral(" functionbitmask=\"%1\"").arg(QLatin1String(bits)));
+    };
+    QTest::newRow("plug with and without temperature sensor")
+        << unknown("Dose", state_inner("1") + temperature, "2944") +
+               unknown("Dose ohne", state_inner("0"), "512")
+        << QStringList{"Steckdosen > Dose (GREEN): An/Aus | Temperatur-Sensor lesen",
+                       "Steckdosen > Dose ohne (RED): An/Aus"};
+    QTest::newRow("plug switched by simpleonoff")
+        << unknown("Dose", onoff, "32768") << QStringList{"Steckdosen > Dose (RED): An/Aus"};
+    QTest::newRow("lamps with and without level")
+        << unknown("Hell", onoff + level, "98308") + unknown("Nur an", onoff, "32772")
+        << QStringList{"Lampen > Hell (RED): An/Aus | Helligkeit",
+                       "Lampen > ---",
+                       "Lampen > Nur an (RED): An/Aus",
+                       "Lampen > ---"};
+    QTest::newRow("alarm sensors with and without temperature")
+        << unknown("Bewegung", alert + temperature, "8464") + unknown("Kontakt", alert, "8208")
+        << QStringList{
+               "Melder > Bewegung: Alarm Status lesen | Batterie lesen | Temperatur-Sensor lesen",
+               "Melder > Kontakt: Alarm Status lesen | Batterie lesen"};
+    QTest::newRow("buttons with and without temperature")
+        << unknown("Taster", button + temperature, "288") + unknown("Knopf", button, "32")
+        << QStringList{"Taster > Taster: Batterie lesen | Temperatur-Sensor lesen",
+                       "Taster > Knopf: Batterie lesen"};
+    QTest::newRow("kinds in their order, whatever the list's")
+        << unknown("Fühler", temperature, "256") + unknown("Dose", state_inner("1"), "512") +
+               unknown("Knopf", button, "32")
+        << QStringList{"Steckdosen > Dose (GREEN): An/Aus",
+                       "Taster > Knopf: Batterie lesen",
+                       QStringLiteral("Sensoren > Fühler: Temperatur-Sensor lesen")};
+    QTest::newRow("bits without their elements")
+        << unknown("Leer", QString(), "2944") << QStringList();
+}
+
+// Each device gets the entries of its kind that its functions allow, and the
+// kind submenus stand in their order after the product submenus.
+void TestDeviceMenus::entries_follow_functions()
+{
+    QFETCH(QString, devices);
+    QFETCH(QStringList, entries);
+    Simulator sim(Options{}, scenario(devices));
+    start(sim);
+
+    QCOMPARE(device_entries(m_state), entries);
+    QStringList kind_menus = action_texts(m_state.devicemenu->actions()).mid(14);
+    kind_menus.removeAll(QStringLiteral("---"));
+    QStringList expected_menus;
+    for (const QString& line : entries) {
+        const QString menu = line.section(QStringLiteral(" > "), 0, 0);
+        if (!expected_menus.contains(menu))
+            expected_menus << menu;
+    }
+    QCOMPARE(kind_menus, expected_menus);
     QVERIFY(m_err.str().empty());
 }
 
@@ -416,7 +628,9 @@ void TestDeviceMenus::unknown_state_gets_default_background()
 }
 
 // Each device reports the name of its own firmware, so old and new names
-// stand side by side; the submenus keep their labels.
+// stand side by side; the submenus keep their labels. A name that differs in
+// any character is no product's: such a plug is shown by its functions, and
+// a thermostat without the thermostat bit not at all.
 void TestDeviceMenus::mixed_old_and_new_names()
 {
     const QString lamp_inner = QStringLiteral("<simpleonoff><state>0</state></simpleonoff>");
@@ -442,7 +656,8 @@ void TestDeviceMenus::mixed_old_and_new_names()
                  device("12", "fritz!smart energy 200", "Klein")));
     start(sim);
 
-    QCOMPARE(action_texts(m_state.devicemenu->actions()), device_menu_texts());
+    QCOMPARE(action_texts(m_state.devicemenu->actions()),
+             device_menu_texts() + QStringList({"Steckdosen", "---"}));
     QCOMPARE(device_entries(m_state),
              QStringList({"FRITZ!DECT 200 > Alt (GREEN)" + switch_entries,
                           "FRITZ!DECT 200 > Neu (RED)" + switch_entries,
@@ -453,8 +668,10 @@ void TestDeviceMenus::mixed_old_and_new_names()
                           "FRITZ!DECT 500 > Lampe (RED): An/Aus | Helligkeit",
                           "FRITZ!DECT 500 > ---",
                           "FRITZ!DECT 500 > Alte Lampe (RED): An/Aus | Helligkeit",
-                          "FRITZ!DECT 500 > ---"}));
-    QCOMPARE(state_requests(sim), QStringList({"1", "2", "3", "7", "8"}));
+                          "FRITZ!DECT 500 > ---",
+                          "Steckdosen > Mit Leerzeichen (GREEN): An/Aus",
+                          "Steckdosen > Klein (GREEN): An/Aus"}));
+    QCOMPARE(state_requests(sim), QStringList({"1", "2", "3", "7", "8", "11", "12"}));
     QVERIFY(m_err.str().empty());
 }
 

@@ -124,6 +124,9 @@ void TestRouterCommands::request_target_data()
     QTest::newRow("sethkrtsoll: param after sid")
         << "sethkrtsoll" << QStringList{ain, "43.0"}
         << "sethkrtsoll&ain=" + sent + "&sid={sid}&param=43.0";
+    QTest::newRow("setblind: target before sid")
+        << "setblind" << QStringList{"14276 0531287-1", "close"}
+        << "setblind&ain=14276%200531287-1&target=close&sid={sid}";
     QTest::newRow("applytemplate: template under ain")
         << "applytemplate" << QStringList{"tmp0B32F7-1B0650682"}
         << "applytemplate&ain=tmp0B32F7-1B0650682&sid={sid}";

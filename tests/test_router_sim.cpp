@@ -413,8 +413,8 @@ void TestRouterSim::device_list_has_the_routers_form()
     const auto count = [&](const char* name) {
         return int(std::distance(root.children(name).begin(), root.children(name).end()));
     };
-    QCOMPARE(count("device"), 12);
-    QCOMPARE(count("group"), 1);
+    QCOMPARE(count("device"), 20);
+    QCOMPARE(count("group"), 2);
 
     const Answer templates = command(router, sid, "gettemplatelistinfos");
     QVERIFY(templates.body.starts_with("<templatelist version=\"1\">"));

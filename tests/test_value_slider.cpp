@@ -41,6 +41,7 @@ private slots:
     void set_value_signals_only_a_change();
     void uneven_range_keeps_within_maximum();
     void geometry();
+    void long_label_is_shown_whole();
     void accessibility_exposes_label_and_value();
 };
 
@@ -211,6 +212,21 @@ void TestValueSlider::geometry()
     // Without a label only the value line stands above the trough.
     ValueSlider unlabelled({8.0, 28.0, 0.5, QString()}, variable);
     QCOMPARE(unlabelled.troughRect().top(), slider.troughRect().top() - text_line);
+}
+
+// A label longer than the trough widens the slider, the trough keeps its length.
+void TestValueSlider::long_label_is_shown_whole()
+{
+    auto variable = std::make_shared<double>(0.0);
+    const QString label = QStringLiteral("Position in % (100 = geschlossen), ganz lang");
+    ValueSlider slider({0.0, 100.0, 1.0, label}, variable);
+    slider.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&slider));
+
+    QVERIFY(slider.width() > slider.fontMetrics().horizontalAdvance(label));
+    QCOMPARE(slider.troughRect().width(), 200);
+    ValueSlider short_label(temperature, variable);
+    QCOMPARE(short_label.sizeHint().width(), short_label.troughRect().right() + 3);
 }
 
 void TestValueSlider::accessibility_exposes_label_and_value()

@@ -71,7 +71,13 @@ void run_entry(DeviceOperation operation,
     const Product* product = find_product(produ);
     if (!product)
         return;
-    const DeviceRecord device{name, QStringLiteral("1"), ain, produ, QString()};
+    const DeviceRecord device{.name = name,
+                              .present = QStringLiteral("1"),
+                              .ain = ain,
+                              .produ = produ,
+                              .functionbitmask = QString(),
+                              .battery_ain = ain,
+                              .capabilities = {}};
     operation(state, product_row(*product), device);
 }
 

@@ -6,10 +6,10 @@
 namespace routersim {
 
 // How the simulated router behaves where router firmware generations differ.
-// old: before 7.24 (MD5 login only, no getdeviceinfos); v7_5x: product names
-// of 7.5x, both login methods; v8x: renamed products as 8.x lists them, the
-// PBKDF2 challenge, a PBKDF2 response taken only with version=2, and a device
-// that stays busy after a switch command.
+// old: before 7.24 (MD5 login only, no getdeviceinfos, no setblind); v7_5x:
+// product names of 7.5x, both login methods; v8x: renamed products as 8.x
+// lists them, the PBKDF2 challenge, a PBKDF2 response taken only with
+// version=2, and a device that stays busy after a switch command.
 enum class Firmware
 {
     old,

@@ -99,6 +99,71 @@ std::string sensor_device(const std::string& ain, int number)
            battery(90) + temperature(198) + "    </device>\n";
 }
 
+// Devices no product row takes by name: Kivaro shows them by their functions.
+std::string zigbee_outlet(const std::string& ain, int number)
+{
+    return device_head(ain,
+                       2000 + number,
+                       "40960",
+                       "IKEA of Sweden TRADFRI control outlet",
+                       "Zwischenstecker " + std::to_string(number)) +
+           "        <simpleonoff>\n"
+           "            <state>" +
+           std::to_string(number % 2) +
+           "</state>\n"
+           "        </simpleonoff>\n"
+           "    </device>\n";
+}
+
+std::string zigbee_lamp(const std::string& ain, int number)
+{
+    return device_head(ain,
+                       2000 + number,
+                       "237572",
+                       "IKEA of Sweden TRADFRI bulb E27",
+                       "Zigbee-Lampe " + std::to_string(number)) +
+           "        <simpleonoff>\n"
+           "            <state>" +
+           std::to_string(number % 2) +
+           "</state>\n"
+           "        </simpleonoff>\n"
+           "        <levelcontrol>\n"
+           "            <level>128</level>\n"
+           "            <levelpercentage>50</levelpercentage>\n"
+           "        </levelcontrol>\n"
+           "    </device>\n";
+}
+
+std::string thermostat_302(const std::string& ain, int number)
+{
+    return device_head(ain,
+                       16 + number,
+                       "320",
+                       "FRITZ!Smart Thermo 302",
+                       "Thermostat " + std::to_string(number)) +
+           battery(70) + temperature(190) +
+           "        <hkr>\n"
+           "            <tist>38</tist>\n"
+           "            <tsoll>36</tsoll>\n"
+           "        </hkr>\n"
+           "    </device>\n";
+}
+
+std::string window_contact(const std::string& ain, int number)
+{
+    return device_head(
+               ain, 2000 + number, "8208", "FRITZ!DECT 350", "Fenster " + std::to_string(number)) +
+           "        <alert>\n"
+           "            <state>0</state>\n"
+           "        </alert>\n"
+           "    </device>\n";
+}
+
+std::string switched_off(const std::string& ain)
+{
+    return "        <kivaro-sets ain=\"" + ain + "\" state=\"0\"/>\n";
+}
+
 } // namespace
 
 std::string generated_scenario(int device_count)
@@ -107,20 +172,34 @@ std::string generated_scenario(int device_count)
     std::string switch_offs;
     for (int number = 1; number <= device_count; ++number) {
         const std::string digits = seven_digits(number);
-        switch (number % 4) {
+        switch (number % 8) {
         case 1:
             devices += switch_device("11657 " + digits, number);
-            switch_offs += "        <kivaro-sets ain=\"11657 " + digits + "\" state=\"0\"/>\n";
+            switch_offs += switched_off("11657 " + digits);
             break;
         case 2:
             devices += lamp_device("13077 " + digits + "-1", number);
-            switch_offs += "        <kivaro-sets ain=\"13077 " + digits + "-1\" state=\"0\"/>\n";
+            switch_offs += switched_off("13077 " + digits + "-1");
             break;
         case 3:
             devices += thermostat_device("09995 " + digits, number);
             break;
-        default:
+        case 4:
             devices += sensor_device("09995 " + digits, number);
+            break;
+        case 5:
+            devices += zigbee_outlet("Z" + digits + "01", number);
+            switch_offs += switched_off("Z" + digits + "01");
+            break;
+        case 6:
+            devices += zigbee_lamp("Z" + digits + "02", number);
+            switch_offs += switched_off("Z" + digits + "02");
+            break;
+        case 7:
+            devices += thermostat_302("13979 " + digits, number);
+            break;
+        default:
+            devices += window_contact("15282 " + digits + "-1", number);
             break;
         }
     }

@@ -1,5 +1,7 @@
 #include "household.h"
 
+#include "groups.h"
+
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
@@ -289,6 +291,7 @@ Reply Household::run(const std::string& command, const Params& params)
         {"setsimpleonoff", &Household::setsimpleonoff},
         {"setlevelpercentage", &Household::setlevelpercentage},
         {"applytemplate", &Household::applytemplate},
+        {"setblind", &Household::setblind},
     };
     const auto handler = handlers.find(command);
     if (handler == handlers.end()) {
@@ -325,9 +328,15 @@ std::string Household::commanded_state(const std::string& ain, pugi::xml_node st
     return pending == m_pending.end() ? value_of(state) : pending->second.state;
 }
 
+// Switching a group switches each of its members that can be switched.
 void Household::switch_device(const std::string& ain, const std::string& state)
 {
     const pugi::xml_node device = find_device(ain);
+    for (pugi::xml_node member : group_members(m_devicelist, device)) {
+        if (state_element(member)) {
+            switch_device(member.attribute("identifier").value(), state);
+        }
+    }
     if (m_device_firmware != Firmware::v8x || m_busy_time.count() <= 0) {
         set_onoff(device, state);
         return;
@@ -457,14 +466,21 @@ Reply Household::gethkrtsoll(const Params& params)
     return value_reply(tsoll_element(find_device(param(params, "ain"))));
 }
 
+// A heating group takes the target for each of its members as well.
 Reply Household::sethkrtsoll(const Params& params)
 {
-    const pugi::xml_node element = tsoll_element(find_device(param(params, "ain")));
+    const pugi::xml_node device = find_device(param(params, "ain"));
     const std::optional<int> value = tsoll_value(param(params, "param"));
-    if (!element || !value) {
+    if (!tsoll_element(device) || !value) {
         return bad_request();
     }
-    set_value(element, std::to_string(*value));
+    std::vector<pugi::xml_node> targets = group_members(m_devicelist, device);
+    targets.push_back(device);
+    for (pugi::xml_node target : targets) {
+        if (tsoll_element(target)) {
+            set_value(tsoll_element(target), std::to_string(*value));
+        }
+    }
     return text_reply(std::to_string(*value));
 }
 
@@ -520,6 +536,24 @@ Reply Household::applytemplate(const Params& params)
     }
     m_applied.push_back(ain);
     return text_reply(ain);
+}
+
+// Routers count 100 % as closed. The blind is where it was sent at once.
+Reply Household::setblind(const Params& params)
+{
+    const pugi::xml_node device = find_device(param(params, "ain"));
+    const std::string target = param(params, "target");
+    if (m_device_firmware == Firmware::old || !device.child("blind") || !level_element(device)) {
+        return bad_request();
+    }
+    if (target == "open") {
+        set_level(device, 0);
+    } else if (target == "close") {
+        set_level(device, 100);
+    } else if (target != "stop") {
+        return bad_request();
+    }
+    return Reply{};
 }
 
 } // namespace routersim

@@ -33,8 +33,9 @@ public:
     const std::optional<Firmware>& firmware() const { return m_firmware; }
 
     // What the devices do where firmware generations differ: before 7.24
-    // there is no getdeviceinfos; on 8.x a switched device stays busy for
-    // `busy_time` and reports its old state meanwhile (0 = never busy).
+    // there is no getdeviceinfos and no setblind; on 8.x a switched device
+    // stays busy for `busy_time` and reports its old state meanwhile
+    // (0 = never busy).
     void set_device_behaviour(Firmware firmware, std::chrono::milliseconds busy_time);
 
     // Runs one switchcmd; the caller has already checked the session.
@@ -85,6 +86,7 @@ private:
     Reply setsimpleonoff(const Params& params);
     Reply setlevelpercentage(const Params& params);
     Reply applytemplate(const Params& params);
+    Reply setblind(const Params& params);
 
     pugi::xml_document m_document;
     pugi::xml_node m_devicelist;

@@ -89,7 +89,9 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-// A household of `device_count` devices, half of them switches and lamps.
+// A household of `device_count` devices, half of them switches and lamps: the
+// seven products' 200, 500, 301 and 440, and as many devices that Kivaro
+// shows by their functions (a Zigbee outlet and lamp, a 302, a 350 unit).
 std::string generated_scenario(int device_count);
 
 } // namespace routersim
