@@ -16,6 +16,11 @@ set(CPACK_NSIS_URL_INFO_ABOUT "${KIVARO_HOMEPAGE_URL}")
 set(CPACK_NSIS_CONTACT "${KIVARO_PACKAGE_MAINTAINER}")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
+# Cross-built on Debian, the installer is a 64-bit program like Kivaro: Wine
+# without its 32-bit half, which tries it, runs no other.
+if(CMAKE_CROSSCOMPILING)
+    set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+endif()
 
 set(CPACK_NSIS_CREATE_ICONS_EXTRA [[
   SetShellVarContext current

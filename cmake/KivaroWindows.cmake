@@ -35,6 +35,11 @@ if(DEFINED VCPKG_INSTALLED_DIR AND DEFINED VCPKG_TARGET_TRIPLET)
     endforeach()
 endif()
 
+if(MINGW AND CMAKE_CROSSCOMPILING)
+    include(cmake/KivaroMingwDeploy.cmake)
+    return()
+endif()
+
 # Qt's libraries, its plugins (platform, SQLite driver, image formats,
 # styles), its catalogues merged into qt_de.qm and the like, and the
 # compiler runtime, laid out by windeployqt.

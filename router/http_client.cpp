@@ -4,6 +4,10 @@
 
 #include <QStringDecoder>
 
+#ifdef Q_OS_WIN
+#include "router/windows_code_pages.h"
+#endif
+
 #include <chrono>
 #include <curl/curl.h>
 #include <memory>
@@ -171,6 +175,13 @@ QString reply_text(const HttpReply& reply)
         QStringDecoder decoder(charset.toLatin1().constData());
         if (decoder.isValid())
             return decoder.decode(reply.body);
+#ifdef Q_OS_WIN
+        const std::optional<unsigned> code_page = windows_code_page(charset);
+        const std::optional<QString> text =
+            code_page ? decode_code_page(reply.body, *code_page) : std::nullopt;
+        if (text)
+            return *text;
+#endif
     }
     return QString::fromUtf8(reply.body);
 }

@@ -5,6 +5,10 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#ifdef Q_OS_WIN
+#include "router/windows_code_pages.h"
+#endif
+
 #include <cstring>
 #include <set>
 #include <string>
@@ -92,6 +96,20 @@ bool parser_reads_encoding(const QString& name)
     return name.isEmpty() || known.contains(name, Qt::CaseInsensitive);
 }
 
+#ifdef Q_OS_WIN
+QString decode_with_code_page(const QByteArray& bytes, const QString& encoding)
+{
+    const std::optional<unsigned> code_page = windows_code_page(encoding);
+    if (!code_page)
+        throw ReplyError("reply is in encoding '" + encoding.toStdString() +
+                         "', which cannot be read");
+    const std::optional<QString> text = decode_code_page(bytes, *code_page);
+    if (!text)
+        throw ReplyError("reply is not valid " + encoding.toStdString());
+    return *text;
+}
+#endif
+
 QString declared_encoding(const pugi::xml_document& doc)
 {
     for (pugi::xml_node node : doc.children()) {
@@ -113,6 +131,10 @@ pugi::xml_document parse_xml_bytes(const QByteArray& bytes)
 
     // Qt's converters know the rest (ISO-8859-15, windows-1252, ...).
     QStringDecoder decoder(encoding.toLatin1().constData());
+#ifdef Q_OS_WIN
+    if (!decoder.isValid())
+        return parse_xml_text(decode_with_code_page(bytes, encoding));
+#endif
     if (!decoder.isValid())
         throw ReplyError("reply is in encoding '" + encoding.toStdString() +
                          "', which cannot be read");

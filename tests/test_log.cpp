@@ -1,5 +1,6 @@
 #include "app/app_state.h"
 #include "app/diagnostics.h"
+#include "app/startup.h"
 #include "settings/password_protection.h"
 #include "support/test_env.h"
 
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -35,13 +37,6 @@ QStringList log_lines(const QString& path)
     return QString::fromUtf8(read_all(path)).split(u'\n', Qt::SkipEmptyParts);
 }
 
-void write_file(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
 // The time stamp that starts every log entry.
 const QRegularExpression log_stamp(
     QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(Z|[+-]\\d\\d:\\d\\d)? "));
@@ -52,6 +47,13 @@ QString without_stamp(const QString& line)
 }
 
 #ifndef Q_OS_WIN
+
+void write_file(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
 
 const QFileDevice::Permissions group_and_others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                                   QFileDevice::ExeGroup | QFileDevice::ReadOther |
@@ -188,6 +190,7 @@ class TestLog : public QObject
 private slots:
     void error_lines_are_logged_with_time_and_masked();
     void log_is_for_its_owner_only();
+    void log_lives_in_the_user_data_folder();
     void log_rotates_before_passing_the_limit();
     void full_log_moves_aside_at_one_mebibyte();
     void unwritable_log_is_reported_on_the_error_stream();
@@ -204,6 +207,8 @@ private slots:
     void rotation_replaces_what_stands_in_the_way();
     void start_up_goes_on_past_an_unusable_log_data();
     void start_up_goes_on_past_an_unusable_log();
+#else
+    void log_file_rules();
 #endif
 };
 
@@ -255,6 +260,25 @@ void TestLog::log_is_for_its_owner_only()
     QCOMPARE(QFile::permissions(log) & others, QFileDevice::Permissions());
     QVERIFY(QFile::permissions(log) & QFileDevice::WriteOwner);
 #endif
+}
+
+void TestLog::log_lives_in_the_user_data_folder()
+{
+    // Where the program itself writes it: its own names, no test mode.
+    set_application_identity();
+    const bool test_mode = QStandardPaths::isTestModeEnabled();
+    QStandardPaths::setTestModeEnabled(false);
+    const QString log = log_file_path();
+    QStandardPaths::setTestModeEnabled(test_mode);
+
+#ifdef Q_OS_WIN
+    const QString data_home = qEnvironmentVariable("APPDATA");
+#else
+    const QString data_home = qEnvironmentVariable("XDG_DATA_HOME");
+#endif
+    QVERIFY(!data_home.isEmpty());
+    QCOMPARE(log,
+             QDir::fromNativeSeparators(data_home) + QStringLiteral("/Kivaro/Kivaro/kivaro.log"));
 }
 
 void TestLog::log_rotates_before_passing_the_limit()
@@ -588,6 +612,13 @@ void TestLog::start_up_goes_on_past_an_unusable_log()
     }
 }
 
+#else
+void TestLog::log_file_rules()
+{
+    QSKIP("the checks of the log file itself (a regular file of the user's, private, not "
+          "reached through a link, replaced when something else stands in the way) are "
+          "POSIX rules; on Windows the log is a plain file in the user's %APPDATA%");
+}
 #endif
 
 QTEST_GUILESS_MAIN(TestLog)

@@ -55,7 +55,8 @@ QByteArray windows(const QByteArray& version_text)
     return "<windows><version>" + version_text + "</version></windows>";
 }
 
-// A throw-away CA and server certificates for 127.0.0.1, made with the
+// A throw-away CA and server certificates for 127.0.0.1 (by address and by
+// the name localhost), made with the
 // openssl tool: one signed by the CA the client trusts, one by a CA it does
 // not know, and one already expired.
 class TestCertificates
@@ -68,7 +69,7 @@ public:
         QFile extensions(path(QStringLiteral("server.ext")));
         if (!extensions.open(QIODevice::WriteOnly))
             return false;
-        extensions.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
+        extensions.write("subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
                          "extendedKeyUsage=serverAuth\n");
         extensions.close();
         return make_ca("ca") && make_ca("other_ca") && make_request() &&
@@ -201,7 +202,8 @@ public:
     FeedServer& operator=(const FeedServer&) = delete;
 
     bool valid() const { return m_server.is_valid() && m_port > 0; }
-    QString url() const { return QStringLiteral("https://127.0.0.1:%1").arg(m_port) + feed_path; }
+    // By name: libcurl's Schannel, as on Windows, matches no certificate to an address.
+    QString url() const { return QStringLiteral("https://localhost:%1").arg(m_port) + feed_path; }
 
     void serve(int status, const QByteArray& body)
     {
@@ -321,7 +323,7 @@ void TestMaker::initTestCase()
 {
     install_german_translations(*qApp);
     // The test server must be reached directly whatever proxy the machine has.
-    qputenv("no_proxy", "127.0.0.1");
+    qputenv("no_proxy", "127.0.0.1,localhost");
     QVERIFY(m_certificates.make());
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_browser, "open");
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");

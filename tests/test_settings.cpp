@@ -147,6 +147,7 @@ QList<QStringList> expected_columns()
 
 const QStringList table_names{"tabel1", "tabel2", "tabel3"};
 
+#ifndef Q_OS_WIN
 // The key and whatever was moved aside beside it; the log shares the folder.
 QStringList key_entries(const QString& key_path)
 {
@@ -155,6 +156,7 @@ QStringList key_entries(const QString& key_path)
         .entryList({key.fileName() + u'*'},
                    QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
 }
+#endif
 
 // The damaged settings databases kept in the working folder.
 QStringList damaged_databases()
@@ -164,6 +166,13 @@ QStringList damaged_databases()
 }
 
 } // namespace
+
+#ifdef Q_OS_WIN
+// Where a DPAPI blob names its master key: after the version and the
+// provider's GUID, and the master key's version.
+constexpr qsizetype dpapi_master_key_offset = 4 + 16 + 4;
+constexpr qsizetype dpapi_guid_size = 16;
+#endif
 
 enum class Damage
 {
@@ -230,6 +239,8 @@ private slots:
     void unusable_key_is_moved_aside_on_save_data();
     void unusable_key_is_moved_aside_on_save();
     void key_open_to_others_is_made_private();
+#else
+    void key_file_rules();
 #endif
 
 private:
@@ -609,8 +620,16 @@ void TestSettings::unreadable_password()
             break;
 #else
         case Damage::OtherKey:
+            if (running_under_wine())
+                QSKIP("Wine's DPAPI has no master key per account: it opens a value that names "
+                      "another account's key");
+            // Such a value names a master key this account does not have.
+            sealed.replace(
+                dpapi_master_key_offset, dpapi_guid_size, QByteArray(dpapi_guid_size, 'g'));
+            damaged = protected_password_marker + QString::fromLatin1(sealed.toBase64());
+            break;
         case Damage::KeyFileMissing:
-            QSKIP("the key belongs to Windows");
+            QSKIP("Windows keeps the key (DPAPI): there is no key file to lose");
 #endif
         }
         raw.exec("UPDATE tabel1 SET data2 = ?", {damaged});
@@ -906,6 +925,12 @@ void TestSettings::key_open_to_others_is_made_private()
     database_loginsave(second, {QStringLiteral("admin"), QStringLiteral("geheim")});
     QCOMPARE(text_of(m_err), QString());
     QCOMPARE(read_file(password_key_path()), key);
+}
+#else
+void TestSettings::key_file_rules()
+{
+    QSKIP("Windows keeps the password key itself (DPAPI): there is no key file whose "
+          "size, type, owner or mode could be checked");
 }
 #endif
 

@@ -817,10 +817,8 @@ void TestStartup::missing_database_logs_in_with_seed_login()
 void TestStartup::unreadable_password_skips_login_data()
 {
     QTest::addColumn<QString>("damage");
-#ifndef Q_OS_WIN
     QTest::newRow("key file missing") << "missing key";
     QTest::newRow("key file replaced") << "other key";
-#endif
     QTest::newRow("stored value damaged") << "damaged value";
 }
 
@@ -840,6 +838,9 @@ void TestStartup::unreadable_password_skips_login()
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QCOMPARE(file.write(QByteArray(32, 'k')), qint64(32));
     }
+#else
+    if (damage != u"damaged value")
+        QSKIP("Windows keeps the key (DPAPI): there is no key file to lose or replace");
 #endif
     if (damage == u"damaged value") {
         QSqlDatabase db =

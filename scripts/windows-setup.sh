@@ -1,0 +1,82 @@
+# Shared by scripts/windows-sdk, scripts/windows and .ci/run: the packages of
+# the Windows cross build, the private apt configuration for Debian's source
+# packages, and the folder of the cross SDK with its key.
+
+KIVARO_WINDOWS_PACKAGES=(
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64 mingw-w64-tools
+    wine64 wine nsis tcl dpkg-dev debian-keyring xvfb x11-apps xdotool netpbm icoutils fonts-dejavu-core
+    cmake ninja-build pkg-config perl qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
+)
+
+# The source packages the SDK is built from.
+KIVARO_WINDOWS_SOURCES=(qt6-base sqlite3 openssl curl pugixml cpp-httplib)
+
+kivaro_windows_cache() {
+    printf '%s\n' "${KIVARO_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kivaro}"
+}
+
+kivaro_apt_dir() {
+    printf '%s/apt\n' "$(kivaro_windows_cache)"
+}
+
+# apt-get and apt-cache with the private sources list and lists folder, so
+# that the machine's own apt configuration stays as it is.
+kivaro_apt() {
+    local tool=$1 dir
+    shift
+    dir=$(kivaro_apt_dir)
+    "$tool" -o Dir::Etc::sourcelist="$dir/sources.list" -o Dir::Etc::sourceparts=/nonexistent \
+        -o Dir::State::Lists="$dir/lists" -o Dir::Cache="$dir/cache" \
+        -o APT::Sandbox::User=root "$@"
+}
+
+# One deb-src line per Debian archive the machine already uses for binaries.
+write_private_sources_list() {
+    local dir
+    dir=$(kivaro_apt_dir)
+    mkdir -p "$dir/lists/partial" "$dir/cache/archives/partial"
+    apt-cache policy | awk '
+        $3 ~ /\// && $NF == "Packages" { uri = $2; split($3, part, "/"); next }
+        uri != "" && $1 == "release" && $2 ~ /(^|,)o=Debian(,|$)/ {
+            print "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] " uri " " part[1] " " part[2]
+        }
+        { uri = "" }' | sort -u >"$dir/sources.list.new"
+    if [ ! -s "$dir/sources.list.new" ]; then
+        echo "windows-sdk: no Debian archive in this machine's apt configuration" >&2
+        return 1
+    fi
+    mv "$dir/sources.list.new" "$dir/sources.list"
+}
+
+# The version apt would fetch of one source package, from the private lists.
+source_version() {
+    kivaro_apt apt-get source --print-uris -qq "$1" 2>/dev/null |
+        sed -n "s/^'[^']*\/$1_\([^']*\)\.dsc' .*/\1/p" | head -n 1 |
+        sed 's/%2[bB]/+/g; s/%3[aA]/:/g; s/%7[eE]/~/g'
+}
+
+# The key changes with the SDK script, the toolchain file, the compiler, the
+# catalogues and any source package's version, so that each makes a new SDK.
+kivaro_windows_sdk_key() {
+    local root package version
+    root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+    {
+        cat "$root/scripts/windows-sdk" "$root/cmake/toolchain-x86_64-w64-mingw32.cmake"
+        x86_64-w64-mingw32-g++-posix --version 2>/dev/null | head -n 1
+        dpkg-query -W qt6-translations-l10n 2>/dev/null
+        for package in "${KIVARO_WINDOWS_SOURCES[@]}"; do
+            version=$(source_version "$package")
+            [ -n "$version" ] || return 1
+            printf '%s %s\n' "$package" "$version"
+        done
+    } | sha256sum | cut -c1-12
+}
+
+# Prints the SDK's folder for the current key; fails when the source lists
+# were never fetched (scripts/windows-sdk fetches them).
+kivaro_windows_sdk_dir() {
+    local key
+    [ -s "$(kivaro_apt_dir)/sources.list" ] || return 1
+    key=$(kivaro_windows_sdk_key) || return 1
+    printf '%s/windows-sdk-%s\n' "$(kivaro_windows_cache)" "$key"
+}
