@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/box_answerer.h"
+#include "app/busy_state.h"
 #include "app/config.h"
 #include "app/work_area.h"
 #include "router/router_session.h"
@@ -34,6 +35,7 @@ struct AppState
     ColoredMenu* templatemenu = nullptr;
     QPushButton* amazon_button = nullptr;
     WorkArea work;
+    BusyState busy;
 
     // Empty for the user; tests answer the boxes here.
     BoxAnswerer answer_box;

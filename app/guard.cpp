@@ -1,15 +1,38 @@
 #include "app/guard.h"
 
 #include "app/app_state.h"
+#include "app/busy.h"
 #include "app/diagnostics.h"
+#include "app/router_wait.h"
 
 #include <QAbstractButton>
 #include <QAction>
 
+namespace {
+
+// Only timers, deferred calls and the accessibility interface reach an
+// entry while an operation waits; none of them may start a second one.
+void start_operation(AppState& state, const QString& what, const std::function<void()>& operation)
+{
+    if (is_busy(state)) {
+        write_err(state, what + QStringLiteral(" not started: another operation is still running"));
+        return;
+    }
+    run_guarded(state, what, operation);
+}
+
+} // namespace
+
 void run_guarded(AppState& state, const QString& what, const std::function<void()>& operation)
 {
+    const BusyScope busy(state);
     try {
         operation();
+    } catch (const WindowClosed& closed) {
+        // A closed window ends the whole operation, not just this step of it.
+        if (busy.nested())
+            throw;
+        write_err(state, what + QStringLiteral(" ended: ") + QString::fromUtf8(closed.what()));
     } catch (const std::exception& error) {
         write_err(state, what + QStringLiteral(" failed: ") + QString::fromUtf8(error.what()));
     } catch (...) {
@@ -23,7 +46,7 @@ void connect_operation(QAction* action,
                        std::function<void()> operation)
 {
     QObject::connect(action, &QAction::triggered, action, [&state, what, operation] {
-        run_guarded(state, what, operation);
+        start_operation(state, what, operation);
     });
 }
 
@@ -33,6 +56,6 @@ void connect_operation(QAbstractButton* button,
                        std::function<void()> operation)
 {
     QObject::connect(button, &QAbstractButton::clicked, button, [&state, what, operation] {
-        run_guarded(state, what, operation);
+        start_operation(state, what, operation);
     });
 }
