@@ -9,10 +9,13 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QLabel>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <exception>
-#include <thread>
+#include <future>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -122,23 +125,33 @@ WindowClosed::WindowClosed()
 HttpReply http_get_waiting(AppState& state, const QString& url, const HttpOptions& options)
 {
     Wait wait(state);
-    HttpReply reply;
-    std::exception_ptr failure;
-    std::thread worker([&wait, &reply, &failure, url, options] {
+    auto result = std::make_shared<std::promise<HttpReply>>();
+    std::future<HttpReply> reply = result->get_future();
+    // A pooled thread: starting one for each request costs more than a
+    // request to a router that answers at once.
+    QThreadPool::globalInstance()->start([&wait, result, url, options] {
+        std::optional<HttpReply> received;
+        std::exception_ptr failure;
         try {
-            reply = http_get(url, options);
+            received = http_get(url, options);
         } catch (...) {
             failure = std::current_exception();
         }
+        // Wake the loop first: once the result is set, the wait may be gone.
         wait.wake();
+        if (failure)
+            result->set_exception(failure);
+        else
+            result->set_value(std::move(*received));
     });
     wait.run();
-    worker.join();
+    // At once, unless the application quit the loop early: then this waits
+    // for the request without the window painting.
+    reply.wait();
     wait.finish();
-    if (failure)
-        std::rethrow_exception(failure);
+    HttpReply answer = reply.get();
     throw_if_closing(state);
-    return reply;
+    return answer;
 }
 
 void pause_waiting(AppState& state, std::chrono::milliseconds duration)
