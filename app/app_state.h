@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/box_answerer.h"
+#include "app/busy_state.h"
 #include "app/config.h"
 #include "app/work_area.h"
 #include "router/router_session.h"
@@ -40,6 +41,7 @@ struct AppState
     // The router's address as stored with the login (the compiled-in one when
     // none is): start-up takes it into the session, the login form shows it.
     QString router_address;
+    BusyState busy;
 
     // Empty for the user; tests answer the boxes here.
     BoxAnswerer answer_box;

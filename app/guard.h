@@ -13,10 +13,12 @@ QString not_supported_text(const QString& command);
 
 // Runs one operation to its end. A failure ends it with one diagnostic line;
 // no exception ever reaches the event loop. A command the router does not
-// know also says so in the status line.
+// know also says so in the status line. Inside another operation (the steps
+// of start-up), a closed window ends the outer one as well.
 void run_guarded(AppState& state, const QString& what, const std::function<void()>& operation);
 
-// Connects a menu entry or button to an operation through run_guarded.
+// Connects a menu entry or button to an operation through run_guarded; while
+// another operation runs, it does not start.
 void connect_operation(QAction* action,
                        AppState& state,
                        const QString& what,

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/app_state.h"
+#include "app/busy.h"
 #include "app/guard.h"
 #include "app/work_area.h"
 #include "devices/colored_menu.h"
@@ -8,7 +9,6 @@
 #include "maker/maker_links.h"
 #include "settings/login_form.h"
 
-#include <QApplication>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -48,6 +48,7 @@ void create_main_window(AppState& state)
     state.app->setObjectName(QStringLiteral("app"));
     state.app->setWindowTitle(QStringLiteral("Kivaro"));
     state.app->setAttribute(Qt::WA_DeleteOnClose, false);
+    close_when_idle(state);
 
     state.app->setCentralWidget(create_client_area(state.work, state.app));
     // The window follows the fixed client area plus the menu bar: never resizable.
@@ -73,7 +74,7 @@ void create_menubar(AppState& state)
     QAction* login = add_entry(state.filemenu, QStringLiteral("&Login"), "login_action");
     connect_operation(login, state, QStringLiteral("login form"), [&state] { inputlogin(state); });
     QAction* exit = add_entry(state.filemenu, QStringLiteral("E&xit"), "exit_action");
-    QObject::connect(exit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    QObject::connect(exit, &QAction::triggered, exit, [&state] { end_kivaro(state); });
 
     state.helpmenu = add_menu(state, QStringLiteral("&Info"), "helpmenu");
     QAction* update = add_entry(state.helpmenu, QStringLiteral("&Update"), "update_action");

@@ -17,8 +17,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QMainWindow>
+#include <QTimer>
 #include <QTranslator>
 
 void set_application_identity()
@@ -61,6 +63,16 @@ QString settings_damaged_text(const QString& damaged_copy)
         .arg(QDir::toNativeSeparators(damaged_copy));
 }
 
+QString connecting_text(const QString& address)
+{
+    return QStringLiteral("Verbindung zur Fritz-Box %1 ...").arg(address);
+}
+
+QString router_unreachable_hint(const QString& address)
+{
+    return QStringLiteral("Fritz-Box unter %1 nicht erreichbar").arg(address);
+}
+
 QString router_unreachable_text(const QString& address)
 {
     return QStringLiteral("Die Fritz-Box unter %1 ist nicht erreichbar oder hat nicht wie erwartet "
@@ -87,6 +99,12 @@ void login_failed(AppState& state, const KivaroError& error, const QString& box_
     write_err(state,
               QStringLiteral("router login failed at %1: %2")
                   .arg(state.router.base_url, QString::fromUtf8(error.what())));
+    // A router that answers, but not as one, may be the wrong address: the
+    // login form is where that is put right.
+    const bool unreachable = dynamic_cast<const NetworkError*>(&error) != nullptr;
+    set_status_text(state.work,
+                    unreachable ? router_unreachable_hint(state.router.base_url)
+                                : not_logged_in_text);
     show_info(state, QStringLiteral("Info"), box_text);
 }
 
@@ -106,6 +124,7 @@ void get_session_id(AppState& state)
     }
     if (state.router.sid == no_session_id) {
         write_out(state, QStringLiteral("Error getting SID"));
+        set_status_text(state.work, not_logged_in_text);
         show_info(state, QStringLiteral("Info"), login_refused_text);
     }
 }
@@ -127,12 +146,27 @@ QString read_stored_login(AppState& state)
     return QString();
 }
 
+// One operation, so that nothing else starts before the menus are filled.
+void connect_as_operation(AppState& state)
+{
+    run_guarded(state, QStringLiteral("start-up"), [&state] { connect_to_router(state); });
+}
+
 } // namespace
 
-void run_startup(AppState& state)
+void show_main_window(AppState& state)
 {
     create_main_window(state);
     set_window_icon(state);
+    create_menubar(state);
+    create_templatemenu(state);
+    create_status_line(state.work);
+    create_support_button(state);
+    state.app->show();
+}
+
+void connect_to_router(AppState& state)
+{
     QString no_login_reason = settings_unreadable_text;
     run_guarded(state, QStringLiteral("settings database"), [&state, &no_login_reason] {
         no_login_reason = read_stored_login(state);
@@ -140,26 +174,40 @@ void run_startup(AppState& state)
     // Without the user's own login (file unreadable or rebuilt, password
     // unreadable) the router would count a failed one and may block the next
     // tries, the user's browser included, so there is no login this run.
-    if (no_login_reason.isEmpty()) {
-        get_session_id(state);
-    } else {
+    if (!no_login_reason.isEmpty()) {
         state.router.username.clear();
         state.router.password.clear();
+        set_status_text(state.work, not_logged_in_text);
         show_info(state, QStringLiteral("Info"), no_login_reason);
+        return;
     }
-    create_menubar(state);
+    const QString connecting = connecting_text(state.router.base_url);
+    set_status_text(state.work, connecting);
+    // The address says more than the plain waiting text.
+    state.busy.waiting_text = connecting;
+    get_session_id(state);
     run_guarded(state, QStringLiteral("device list"), [&state] { devlist(state); });
-    create_templatemenu(state);
     run_guarded(state, QStringLiteral("template list"), [&state] { templatelist(state); });
     end_startup_budget(state.router);
-    create_status_line(state.work);
-    create_support_button(state);
+    state.busy.waiting_text = router_waiting_text;
+    if (state.work.status_info_label->text() == connecting)
+        set_status_text(state.work, QString());
 }
 
-int run_kivaro(AppState& state)
+void run_startup(AppState& state)
 {
-    run_startup(state);
-    state.app->show();
+    show_main_window(state);
+    connect_as_operation(state);
+}
+
+int run_kivaro(AppState& state, const std::function<void()>& after_startup)
+{
+    show_main_window(state);
+    QTimer::singleShot(0, state.app, [&state, after_startup] {
+        connect_as_operation(state);
+        if (after_startup)
+            after_startup();
+    });
     const int result = QApplication::exec();
     delete state.app;
     state.app = nullptr;

@@ -25,9 +25,18 @@ QTranslator* install_german_translations(QApplication& application,
                                          const QStringList& folders = qt_translation_folders());
 
 // Start-up login: sets the session identifier; a refused or failed login
-// leaves sixteen zeros and tells the user in a box. Its first request starts
-// start-up's budget for router requests.
+// leaves sixteen zeros, tells the user in a box and leaves a hint in the
+// status line. Its first request starts start-up's budget for router
+// requests.
 void get_session_id(AppState& state);
+
+// The status line while start-up talks to the router at `address`.
+QString connecting_text(const QString& address);
+// The status line after start-up without a session, until an action
+// replaces it.
+inline const QString not_logged_in_text =
+    QStringLiteral("Nicht angemeldet: Login unter Datei > Login eingeben");
+QString router_unreachable_hint(const QString& address);
 
 inline const QString login_refused_text = QStringLiteral(
     "Anmeldung nicht möglich. Bitte Fritz-Box-Login-Daten eingeben bzw. prüfen im Menu Datei-> "
@@ -36,8 +45,17 @@ inline const QString login_refused_text = QStringLiteral(
 QString router_unreachable_text(const QString& address);
 QString certificate_unchecked_text(const QString& address);
 
-// Start-up up to the event loop, in its fixed order. A step that fails is
-// reported and start-up goes on, so the window always comes up.
+// The window with its menus, still empty, its status line and support
+// button, on the screen at once.
+void show_main_window(AppState& state);
+
+// Start-up's part after the window: the stored login, the router login and
+// the device and template menus, filled as their lists arrive; the status
+// line says meanwhile that Kivaro connects. A step that fails is reported
+// and start-up goes on.
+void connect_to_router(AppState& state);
+
+// show_main_window, then connect_to_router as one operation.
 void run_startup(AppState& state);
 
 // Shown at start-up when "Kivaro.db" cannot be read; the router login is
@@ -58,5 +76,7 @@ inline const QString password_unreadable_text =
                    "werden. Kivaro meldet sich deshalb nicht an der Fritz-Box an; bitte das "
                    "Passwort unter „Datei“ > „Login“ neu eingeben.");
 
-// run_startup, show the window, run the event loop.
-int run_kivaro(AppState& state);
+// Shows the window, runs the event loop and, from within it, connects to the
+// router (so that a close meanwhile can end the loop); then
+// `after_startup`, which the benchmark uses to take its time.
+int run_kivaro(AppState& state, const std::function<void()>& after_startup = {});

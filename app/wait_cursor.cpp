@@ -27,9 +27,3 @@ WaitCursor::~WaitCursor()
     if (m_shown)
         QGuiApplication::restoreOverrideCursor();
 }
-
-HttpReply http_get_waiting(const QString& url, const HttpOptions& options)
-{
-    const WaitCursor busy;
-    return http_get(url, options);
-}

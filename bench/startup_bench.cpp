@@ -1,6 +1,7 @@
 // Start-up benchmark: serves generated households from the router simulator
 // and launches kivaro_bench_startup against each, measuring the wall time
-// from launching the process to its event loop and the peak resident memory.
+// from launching the process to the end of its start-up (menus filled) and
+// the peak resident memory.
 // The floor is the number of requests start-up has to make times the delay
 // the simulator waits before each reply.
 
@@ -158,7 +159,7 @@ std::string read_all(int fd)
 
 std::optional<long long> event_loop_time(const std::string& output)
 {
-    const std::string marker = "event-loop-ns ";
+    const std::string marker = "startup-done-ns ";
     const std::size_t at = output.rfind(marker);
     if (at == std::string::npos)
         return std::nullopt;
@@ -206,7 +207,7 @@ ProbeResult run_probe(const std::string& base_url, const std::filesystem::path& 
     }
     const std::optional<long long> loop_started = event_loop_time(output);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !loop_started)
-        throw std::runtime_error("the probe did not reach its event loop; see " + errors);
+        throw std::runtime_error("the probe did not finish its start-up; see " + errors);
     return ProbeResult{double(*loop_started - launched) / 1e6, usage.ru_maxrss};
 }
 
@@ -316,7 +317,7 @@ int main(int argc, char* argv[])
         std::filesystem::remove_all(home);
 
         std::cout << "median of " << settings.runs
-                  << " runs; start-up = from launching the process to its event loop\n";
+                  << " runs; start-up = from launching the process to its menus filled\n";
         print_table(rows);
         print_targets(rows);
         return 0;

@@ -1,13 +1,11 @@
-// Runs Kivaro's start-up against the router at argv[1] and, once the event
-// loop runs, prints the monotonic clock so that the benchmark can tell how
-// long the start took from the moment it launched this process.
+// Runs Kivaro's start-up against the router at argv[1] and, once it has
+// filled the menus, prints the monotonic clock so that the benchmark can tell
+// how long the start took from the moment it launched this process.
 
 #include "app/app_state.h"
 #include "app/startup.h"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QTimer>
 
 #include <ctime>
 #include <iostream>
@@ -37,13 +35,8 @@ int main(int argc, char* argv[])
     AppState state;
     // As the compiled-in address: the settings file stores none.
     state.config.router_base_url = QString::fromLocal8Bit(argv[1]);
-    run_startup(state);
-    state.app->show();
-    QTimer::singleShot(0, &application, [] {
-        std::cout << "event-loop-ns " << monotonic_ns() << std::endl;
+    return run_kivaro(state, [] {
+        std::cout << "startup-done-ns " << monotonic_ns() << std::endl;
         QCoreApplication::quit();
     });
-    const int result = QApplication::exec();
-    delete state.app;
-    return result;
 }

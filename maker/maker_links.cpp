@@ -3,7 +3,7 @@
 #include "app/app_state.h"
 #include "app/diagnostics.h"
 #include "app/message_boxes.h"
-#include "app/wait_cursor.h"
+#include "app/router_wait.h"
 #include "maker/update_feed.h"
 #include "router/errors.h"
 #include "router/http_client.h"
@@ -32,10 +32,10 @@ HttpOptions feed_http_options(const Config& config)
     return options;
 }
 
-QByteArray fetch_feed(const AppState& state)
+QByteArray fetch_feed(AppState& state)
 {
     const HttpReply reply =
-        http_get_waiting(state.config.update_feed_url, feed_http_options(state.config));
+        http_get_waiting(state, state.config.update_feed_url, feed_http_options(state.config));
     if (reply.status < 200 || reply.status > 299)
         throw ReplyError("update feed: HTTP status " + std::to_string(reply.status));
     return reply.body;

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <string_view>
-#include <thread>
 
 namespace {
 
@@ -187,7 +186,7 @@ read_state_when_settled(RouterSession& session, const RouterIo& io, const QStrin
 {
     SwitchedState reported = read_switched_state(session, io, ain);
     for (int retry = 0; reported.busy && retry < session.busy_retry_limit; ++retry) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(session.busy_retry_interval_ms));
+        io.pause(std::chrono::milliseconds(session.busy_retry_interval_ms));
         reported = read_switched_state(session, io, ain);
     }
     return reported.state;

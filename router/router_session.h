@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <thread>
 
 inline const QString no_session_id = QStringLiteral("0000000000000000");
 
@@ -55,13 +56,16 @@ struct RouterSession
 };
 
 // What the protocol gets from the program: the function that performs one
-// GET, and where its lines for standard output and standard error go. The
-// lines arrive with any session identifier already masked.
+// GET, where its lines for standard output and standard error go, and how
+// it waits between requests. The lines arrive with any session identifier
+// already masked.
 struct RouterIo
 {
     std::function<HttpReply(const QString& url, const HttpOptions& options)> get;
     std::function<void(const QString& line)> out;
     std::function<void(const QString& line)> err;
+    std::function<void(std::chrono::milliseconds duration)> pause =
+        [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); };
 };
 
 // The value of every "sid=" parameter in the text replaced by "****".

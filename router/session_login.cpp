@@ -12,7 +12,6 @@
 #include <chrono>
 #include <openssl/evp.h>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -77,7 +76,7 @@ bool wait_out_login_block(const RouterSession& session, const RouterIo& io, qint
         return false;
     }
     if (seconds > 0)
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        io.pause(std::chrono::seconds(seconds));
     return true;
 }
 

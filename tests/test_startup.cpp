@@ -151,6 +151,8 @@ private slots:
     void cleanup();
 
     void good_login_builds_window_and_menus();
+    void window_shows_before_router_replies();
+    void close_during_startup_ends_kivaro_after_the_request();
     void first_reply_with_sid_sends_one_request();
     void login_method_follows_firmware_data();
     void login_method_follows_firmware();
@@ -267,6 +269,122 @@ void TestStartup::good_login_builds_window_and_menus()
     QVERIFY(!m_state.work.wbutton);
 }
 
+namespace {
+
+// What the window showed while start-up waited for one reply.
+struct WindowSeen
+{
+    std::string held;
+    bool visible = false;
+    QString status;
+    int cursor = -1;
+    QStringList menus;
+    QStringList switches;
+    QStringList templates;
+};
+
+WindowSeen look_at_window(const AppState& state, const std::string& held)
+{
+    WindowSeen seen;
+    seen.held = held;
+    seen.visible = state.app->isVisible();
+    seen.status = state.work.status_info_label->text();
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    seen.cursor = cursor ? int(cursor->shape()) : -1;
+    seen.menus = action_texts(state.menubar->actions());
+    seen.switches = action_texts(product_menu(state, "dect200menu")->actions());
+    seen.templates = action_texts(state.templatemenu->actions());
+    return seen;
+}
+
+} // namespace
+
+// A slow router: the window is on the screen before the first reply, says
+// where it connects to, and its menus fill as their lists arrive.
+void TestStartup::window_shows_before_router_replies()
+{
+    Simulator sim(Options{}, minimal_scenario);
+    sim.start();
+    ReplyGate gate(sim, {"/login_sid.lua?version=2", "gettemplatelistinfos"});
+    std::vector<WindowSeen> seen;
+    QString status_late_in_login;
+    look_while_held(gate, [this, &gate, &seen, &status_late_in_login](const std::string& held) {
+        seen.push_back(look_at_window(m_state, held));
+        if (seen.size() > 1) {
+            gate.release();
+            return;
+        }
+        // Past the half second after which a wait says "Warte auf ...".
+        QTimer::singleShot(600, this, [this, &gate, &status_late_in_login] {
+            status_late_in_login = m_state.work.status_info_label->text();
+            gate.release();
+        });
+    });
+    start(sim);
+
+    // Both login requests are held, then the template list.
+    QCOMPARE(seen.size(), size_t(3));
+    const QString connecting = QStringLiteral("Verbindung zur Fritz-Box %1 ...")
+                                   .arg(QString::fromStdString(sim.base_url()));
+    const QStringList all_menus{"Datei", "Info", QStringLiteral("Gerät"), "Vorlage"};
+    const WindowSeen& login = seen[0];
+    QCOMPARE(login.held, std::string("/login_sid.lua?version=2"));
+    QVERIFY(login.visible);
+    QCOMPARE(login.status, connecting);
+    QCOMPARE(login.cursor, int(Qt::WaitCursor));
+    QCOMPARE(login.menus, all_menus);
+    QCOMPARE(login.switches, QStringList());
+    QCOMPARE(status_late_in_login, connecting);
+    QCOMPARE(seen[1].status, connecting);
+    const WindowSeen& templates = seen[2];
+    QCOMPARE(templates.held,
+             std::string("/webservices/homeautoswitch.lua?switchcmd=gettemplatelistinfos&sid=") +
+                 m_state.router.sid.toStdString());
+    QCOMPARE(templates.status, connecting);
+    QCOMPARE(templates.switches, QStringList({"Kaffee"}));
+    QCOMPARE(templates.templates, QStringList());
+
+    QCOMPARE(m_state.work.status_info_label->text(), QString());
+    QCOMPARE(action_texts(m_state.templatemenu->actions()), QStringList({"Urlaub"}));
+    QVERIFY(m_boxes.seen().isEmpty());
+    QCOMPARE(m_err.str(), std::string());
+}
+
+// The user closes the window while start-up waits for the login: the
+// request is answered, start-up sends nothing more, and Kivaro ends.
+void TestStartup::close_during_startup_ends_kivaro_after_the_request()
+{
+    Simulator sim(Options{}, minimal_scenario);
+    sim.start();
+    ReplyGate gate(sim, {"/login_sid.lua?version=2"});
+    bool shown_after_close = false;
+    bool released_before_quit = false;
+    look_while_held(gate, [this, &gate, &shown_after_close](const std::string&) {
+        m_state.app->close();
+        shown_after_close = m_state.app->isVisible();
+        gate.release();
+    });
+    const QMetaObject::Connection quit_seen =
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [&gate, &released_before_quit] {
+            released_before_quit = gate.held().empty() && gate.holds() == 1;
+        });
+    // Should the close be lost, the event loop would run on for good.
+    QTimer::singleShot(10000, qApp, &QCoreApplication::quit);
+    use_test_router(m_state, sim.base_url(), m_out, m_err);
+
+    QCOMPARE(run_kivaro(m_state), 0);
+    disconnect(quit_seen);
+
+    QVERIFY(shown_after_close);
+    QVERIFY(released_before_quit);
+    QCOMPARE(m_state.app, nullptr);
+    QCOMPARE(request_paths(sim), QStringList({"/login_sid.lua?version"}));
+    QCOMPARE(text_of(m_err),
+             QStringLiteral("start-up ended: the window was closed while Kivaro waited for a "
+                            "reply\n"));
+    QVERIFY(m_boxes.seen().isEmpty());
+}
+
 void TestStartup::first_reply_with_sid_sends_one_request()
 {
     Options options;
@@ -380,7 +498,7 @@ void TestStartup::short_block_is_waited_out()
     sim.start();
     fail_one_login(sim);
     m_state.router.password = QStringLiteral("Passwort");
-    create_main_window(m_state);
+    build_window(m_state);
 
     QElapsedTimer clock;
     clock.start();
@@ -402,7 +520,7 @@ void TestStartup::long_block_sends_no_response()
     fail_one_login(sim);
     m_state.router.password = QStringLiteral("Passwort");
     m_boxes.answer_next(QMessageBox::Ok);
-    create_main_window(m_state);
+    build_window(m_state);
 
     QElapsedTimer clock;
     clock.start();
@@ -568,23 +686,33 @@ void TestStartup::refused_login_shows_box_and_leaves_menus_empty()
         QVERIFY(menu->actions().isEmpty());
     QVERIFY(m_state.templatemenu->actions().isEmpty());
     QCOMPARE(m_state.menubar->actions().size(), 4);
+    QCOMPARE(m_state.work.status_info_label->text(),
+             QStringLiteral("Nicht angemeldet: Login unter Datei > Login eingeben"));
 }
 
 void TestStartup::failed_login_goes_on_without_session_data()
 {
     QTest::addColumn<Fault>("fault");
-    QTest::newRow("not XML") << Fault{200, "<html><body>Fehler", false, false};
-    QTest::newRow("plain text") << Fault{200, "Error", false, false};
-    QTest::newRow("no SID") << Fault{
-        200, "<SessionInfo><Challenge>ab</Challenge></SessionInfo>", false, false};
-    QTest::newRow("no Challenge") << Fault{
-        200, "<SessionInfo><SID>0000000000000000</SID></SessionInfo>", false, false};
-    QTest::newRow("cut off") << Fault{200, "", false, true};
+    QTest::addColumn<bool>("unreachable");
+    QTest::newRow("not XML") << Fault{200, "<html><body>Fehler", false, false} << false;
+    QTest::newRow("plain text") << Fault{200, "Error", false, false} << false;
+    QTest::newRow("no SID") << Fault{200,
+                                     "<SessionInfo><Challenge>ab</Challenge></SessionInfo>",
+                                     false,
+                                     false}
+                            << false;
+    QTest::newRow("no Challenge") << Fault{200,
+                                           "<SessionInfo><SID>0000000000000000</SID></SessionInfo>",
+                                           false,
+                                           false}
+                                  << false;
+    QTest::newRow("cut off") << Fault{200, "", false, true} << true;
 }
 
 void TestStartup::failed_login_goes_on_without_session()
 {
     QFETCH(Fault, fault);
+    QFETCH(bool, unreachable);
     Simulator sim(Options{}, minimal_scenario);
     sim.set_fault("login", fault);
     sim.start();
@@ -595,6 +723,12 @@ void TestStartup::failed_login_goes_on_without_session()
     QCOMPARE(m_boxes.seen().size(), 1);
     QCOMPARE(m_boxes.seen()[0].text,
              router_unreachable_text(QString::fromStdString(sim.base_url())));
+    // A router that answers, but not as a Fritz-Box would, may be the wrong
+    // address, which the login form puts right.
+    const QString hint = unreachable ? QStringLiteral("Fritz-Box unter %1 nicht erreichbar")
+                                           .arg(QString::fromStdString(sim.base_url()))
+                                     : not_logged_in_text;
+    QCOMPARE(m_state.work.status_info_label->text(), hint);
     QVERIFY(m_err.str().find("router login failed") != std::string::npos);
     QVERIFY(m_out.str().find("Error getting SID") == std::string::npos);
     QCOMPARE(m_state.menubar->actions().size(), 4);
@@ -616,6 +750,9 @@ void TestStartup::silent_router_does_not_hang_startup()
     QCOMPARE(m_state.router.sid, no_session_id);
     QCOMPARE(m_boxes.seen().size(), 1);
     QVERIFY(m_err.str().find("router login failed") != std::string::npos);
+    const QString unreachable_hint = QStringLiteral("Fritz-Box unter %1 nicht erreichbar")
+                                         .arg(QString::fromStdString(sim.base_url()));
+    QCOMPARE(m_state.work.status_info_label->text(), unreachable_hint);
 
     // Nobody listening at all.
     const std::string closed_url = sim.base_url();
@@ -626,6 +763,7 @@ void TestStartup::silent_router_does_not_hang_startup()
     run_startup(m_state);
     QCOMPARE(m_state.router.sid, no_session_id);
     QCOMPARE(m_boxes.seen().size(), 1);
+    QCOMPARE(m_state.work.status_info_label->text(), unreachable_hint);
 }
 
 void TestStartup::stored_address_is_used_at_start_data()
@@ -717,6 +855,7 @@ void TestStartup::unreadable_database_skips_login()
     QCOMPARE(m_boxes.seen()[0].icon, QMessageBox::Information);
     QCOMPARE(m_boxes.seen()[0].text, settings_unreadable_text);
     QVERIFY(settings_unreadable_text.contains(QStringLiteral("Kivaro.db")));
+    QCOMPARE(m_state.work.status_info_label->text(), not_logged_in_text);
     QCOMPARE(m_state.menubar->actions().size(), 4);
     QVERIFY(product_menu(m_state, "dect200menu")->actions().isEmpty());
     QVERIFY(m_state.templatemenu->actions().isEmpty());
@@ -739,6 +878,7 @@ void TestStartup::check_login_skipped(const Simulator& sim, const QString& box_t
     QVERIFY(product_menu(m_state, "dect200menu")->actions().isEmpty());
     QVERIFY(m_state.templatemenu->actions().isEmpty());
     QVERIFY(m_state.amazon_button);
+    QCOMPARE(m_state.work.status_info_label->text(), not_logged_in_text);
 }
 
 void TestStartup::damaged_database_is_kept_and_login_skipped_data()

@@ -6,6 +6,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -37,6 +39,77 @@ void log_in(RouterSession& session, const RouterIo& io, routersim::Simulator& si
     session.sid = request_session_id(session, io);
     QVERIFY(session.sid != no_session_id);
     sim.clear_requests();
+}
+
+struct ReplyGate::Shared
+{
+    std::vector<std::string> parts;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string held;
+    int holds = 0;
+    int releases = 0;
+    bool open = false;
+
+    bool matches(const std::string& target) const
+    {
+        return std::any_of(parts.begin(), parts.end(), [&target](const std::string& part) {
+            return target.find(part) != std::string::npos;
+        });
+    }
+
+    // On the server's thread: waits until the test lets this request go.
+    void hold(const std::string& target)
+    {
+        std::unique_lock lock(mutex);
+        if (open || !matches(target))
+            return;
+        held = target;
+        ++holds;
+        const int ticket = releases;
+        changed.wait(lock, [this, ticket] { return open || releases > ticket; });
+        held.clear();
+    }
+};
+
+ReplyGate::ReplyGate(routersim::Simulator& sim, std::vector<std::string> parts)
+    : m_sim(sim)
+    , m_shared(std::make_shared<Shared>())
+{
+    m_shared->parts = std::move(parts);
+    m_sim.set_request_listener(
+        [shared = m_shared](const std::string& target) { shared->hold(target); });
+}
+
+ReplyGate::~ReplyGate()
+{
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        m_shared->open = true;
+    }
+    m_shared->changed.notify_all();
+    m_sim.set_request_listener(nullptr);
+}
+
+std::string ReplyGate::held() const
+{
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->held;
+}
+
+int ReplyGate::holds() const
+{
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->holds;
+}
+
+void ReplyGate::release()
+{
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        ++m_shared->releases;
+    }
+    m_shared->changed.notify_all();
 }
 
 QStringList request_targets(const routersim::Simulator& sim)

@@ -5,11 +5,14 @@
 
 #include <QByteArray>
 #include <QMetaType>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 // Data tables of several tests hold router faults.
 Q_DECLARE_METATYPE(routersim::Fault)
@@ -27,6 +30,30 @@ void log_in(RouterSession& session, const RouterIo& io, routersim::Simulator& si
 
 // Where every router command goes; the rest of a request's target follows.
 inline const QString command_page = QStringLiteral("/webservices/homeautoswitch.lua?switchcmd=");
+
+// Holds the simulator's reply to each request whose target contains one of
+// `parts` until the test lets it go, so that a test can look at the program
+// while it waits; other requests pass. The gate opens for good when it goes.
+class ReplyGate : public QObject
+{
+public:
+    ReplyGate(routersim::Simulator& sim, std::vector<std::string> parts);
+    ~ReplyGate() override;
+    ReplyGate(const ReplyGate&) = delete;
+    ReplyGate& operator=(const ReplyGate&) = delete;
+
+    // The target of the request held now; empty when none is.
+    std::string held() const;
+    // How many requests have been held so far, the one held now included.
+    int holds() const;
+    // Lets the held request go; the next that matches is held in turn.
+    void release();
+
+private:
+    struct Shared;
+    routersim::Simulator& m_sim;
+    std::shared_ptr<Shared> m_shared;
+};
 
 // The target of each request the simulator got, in order.
 QStringList request_targets(const routersim::Simulator& sim);

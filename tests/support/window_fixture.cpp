@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QMainWindow>
 #include <QTest>
+#include <QTimer>
 
 void build_window(AppState& state)
 {
@@ -92,6 +93,20 @@ PanelStandIn show_panel_stand_in(AppState& state)
     panel.button->show();
     state.work.wbutton = panel.button;
     return panel;
+}
+
+void look_while_held(ReplyGate& gate, std::function<void(const std::string& target)> look)
+{
+    auto* poll = new QTimer(&gate);
+    auto looked_at = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, &gate, [&gate, look, looked_at] {
+        const std::string target = gate.held();
+        if (target.empty() || gate.holds() == *looked_at)
+            return;
+        *looked_at = gate.holds();
+        look(target);
+    });
+    poll->start(5);
 }
 
 void WindowFixture::start_fresh()

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -55,6 +56,11 @@ struct PanelStandIn
 };
 
 PanelStandIn show_panel_stand_in(AppState& state);
+
+// Calls `look` on the GUI thread, from the event loop that waits for the
+// reply, each time the gate has begun to hold a request; `look` lets it go
+// with gate.release(). Stops with the gate.
+void look_while_held(ReplyGate& gate, std::function<void(const std::string& target)> look);
 
 // What each test function of the program starts from: a fresh work
 // directory and a fresh state whose output goes to m_out and m_err and

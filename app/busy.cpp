@@ -1,0 +1,85 @@
+#include "app/busy.h"
+
+#include "app/app_state.h"
+#include "app/work_area.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QMainWindow>
+
+namespace {
+
+QString status_text(const AppState& state)
+{
+    const QLabel* label = state.work.status_info_label;
+    return label ? label->text() : QString();
+}
+
+// A close during an operation is noted and ignored; the operation's end
+// closes the window.
+class CloseWhenIdle : public QObject
+{
+public:
+    CloseWhenIdle(AppState& state, QObject* parent)
+        : QObject(parent)
+        , m_state(state)
+    {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Close || !is_busy(m_state))
+            return QObject::eventFilter(watched, event);
+        m_state.busy.close_requested = true;
+        event->ignore();
+        return true;
+    }
+
+private:
+    AppState& m_state;
+};
+
+} // namespace
+
+BusyScope::BusyScope(AppState& state)
+    : m_state(state)
+{
+    ++m_state.busy.depth;
+}
+
+BusyScope::~BusyScope()
+{
+    BusyState& busy = m_state.busy;
+    if (--busy.depth > 0)
+        return;
+    if (m_state.work.status_info_label && status_text(m_state) == busy.waiting_text)
+        set_status_text(m_state.work, busy.replaced_text);
+    if (busy.close_requested && m_state.app) {
+        busy.close_requested = false;
+        m_state.app->close();
+    }
+}
+
+bool BusyScope::nested() const
+{
+    return m_state.busy.depth > 1;
+}
+
+bool is_busy(const AppState& state)
+{
+    return state.busy.depth > 0;
+}
+
+void end_kivaro(AppState& state)
+{
+    if (is_busy(state))
+        state.busy.close_requested = true;
+    else
+        QCoreApplication::quit();
+}
+
+void close_when_idle(AppState& state)
+{
+    state.app->installEventFilter(new CloseWhenIdle(state, state.app));
+}

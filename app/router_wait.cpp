@@ -1,0 +1,166 @@
+#include "app/router_wait.h"
+
+#include "app/app_state.h"
+#include "app/busy.h"
+#include "app/wait_cursor.h"
+#include "app/work_area.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QLabel>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <exception>
+#include <future>
+#include <memory>
+#include <optional>
+
+namespace {
+
+bool is_user_input(const QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Drops what the user presses while it lives. The local event loop keeps
+// the window system's input for later; a click kept through a slow request
+// would start its action long after the user gave up on it.
+class InputDropper : public QObject
+{
+public:
+    InputDropper() { QCoreApplication::instance()->installEventFilter(this); }
+    ~InputDropper() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    // Delivers the input kept meanwhile to this filter, which drops it.
+    void drop_kept_input() { QCoreApplication::processEvents(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return is_user_input(event) || QObject::eventFilter(watched, event);
+    }
+};
+
+void throw_if_closing(const AppState& state)
+{
+    if (state.busy.close_requested)
+        throw WindowClosed();
+}
+
+// One wait of the GUI thread: an operation is running, the wait cursor
+// shows, input is dropped and, after half a second, the status line says
+// what the window waits for.
+class Wait
+{
+public:
+    explicit Wait(AppState& state)
+        : m_state(state)
+        , m_busy(state)
+    {
+        throw_if_closing(state);
+        m_hint.setSingleShot(true);
+        QObject::connect(&m_hint, &QTimer::timeout, &m_loop, [this] { show_waiting_text(); });
+        m_hint.start(waiting_text_delay);
+    }
+
+    // Thread-safe: ends run() from any thread.
+    void wake() { QMetaObject::invokeMethod(&m_loop, &QEventLoop::quit, Qt::QueuedConnection); }
+    QEventLoop& loop() { return m_loop; }
+
+    // Returns once woken, or early when the application quits.
+    void run() { m_loop.exec(QEventLoop::ExcludeUserInputEvents); }
+
+    // After the awaited work has ended: the input kept meanwhile goes.
+    void finish()
+    {
+        m_hint.stop();
+        m_dropper.drop_kept_input();
+    }
+
+private:
+    void show_waiting_text()
+    {
+        const QLabel* label = m_state.work.status_info_label;
+        BusyState& busy = m_state.busy;
+        if (!label || label->text() == busy.waiting_text)
+            return;
+        busy.replaced_text = label->text();
+        set_status_text(m_state.work, busy.waiting_text);
+    }
+
+    AppState& m_state;
+    BusyScope m_busy;
+    WaitCursor m_cursor;
+    InputDropper m_dropper;
+    QEventLoop m_loop;
+    QTimer m_hint;
+};
+
+} // namespace
+
+WindowClosed::WindowClosed()
+    : std::runtime_error("the window was closed while Kivaro waited for a reply")
+{}
+
+HttpReply http_get_waiting(AppState& state, const QString& url, const HttpOptions& options)
+{
+    Wait wait(state);
+    auto result = std::make_shared<std::promise<HttpReply>>();
+    std::future<HttpReply> reply = result->get_future();
+    // A pooled thread: starting one for each request costs more than a
+    // request to a router that answers at once.
+    QThreadPool::globalInstance()->start([&wait, result, url, options] {
+        std::optional<HttpReply> received;
+        std::exception_ptr failure;
+        try {
+            received = http_get(url, options);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Wake the loop first: once the result is set, the wait may be gone.
+        wait.wake();
+        if (failure)
+            result->set_exception(failure);
+        else
+            result->set_value(std::move(*received));
+    });
+    wait.run();
+    // At once, unless the application quit the loop early: then this waits
+    // for the request without the window painting.
+    reply.wait();
+    wait.finish();
+    HttpReply answer = reply.get();
+    throw_if_closing(state);
+    return answer;
+}
+
+void pause_waiting(AppState& state, std::chrono::milliseconds duration)
+{
+    Wait wait(state);
+    // A coarse timer may fire early, and a router that blocks logins counts
+    // a response sent before its time as a new failure.
+    QTimer::singleShot(duration, Qt::PreciseTimer, &wait.loop(), &QEventLoop::quit);
+    wait.run();
+    wait.finish();
+    throw_if_closing(state);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "router/http_client.h"
+
+#include <chrono>
+#include <stdexcept>
+
+struct AppState;
+
+// The window was closed while Kivaro waited: the operation ends with the
+// request, and Kivaro after it.
+struct WindowClosed : std::runtime_error
+{
+    WindowClosed();
+};
+
+// One GET on a worker thread while the GUI thread waits in a local event
+// loop that takes no user input: the window repaints, menus close and the
+// wait cursor shows, but nothing can be started. After half a second the
+// status line says so. A failure of the request is rethrown here.
+HttpReply http_get_waiting(AppState& state, const QString& url, const HttpOptions& options);
+
+// A pause between router requests, waited the same way.
+void pause_waiting(AppState& state, std::chrono::milliseconds duration);
+
+inline constexpr std::chrono::milliseconds waiting_text_delay{500};
