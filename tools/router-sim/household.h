@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device_features.h"
 #include "firmware.h"
 #include "query.h"
 
@@ -47,6 +48,9 @@ public:
     std::string level_percentage(const std::string& ain) const;
     std::string tsoll(const std::string& ain) const;
     const std::vector<std::string>& applied_templates() const { return m_applied; }
+
+    // Power, statistics, lamp colours, boost and open window.
+    DeviceFeatures& features() { return m_features; }
 
 private:
     // What applying a template does to one device (our scenario extension
@@ -99,6 +103,7 @@ private:
     std::map<std::string, PendingSwitch> m_pending;
     std::map<std::string, std::vector<Setting>> m_template_settings;
     std::vector<std::string> m_applied;
+    DeviceFeatures m_features;
 };
 
 } // namespace routersim
