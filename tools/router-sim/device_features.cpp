@@ -1,7 +1,6 @@
 #include "device_features.h"
 
 #include "device_history.h"
-#include "household.h"
 
 #include <ctime>
 #include <optional>

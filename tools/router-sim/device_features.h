@@ -2,6 +2,7 @@
 
 #include "firmware.h"
 #include "query.h"
+#include "reply.h"
 
 #include <cstdint>
 #include <functional>
@@ -9,8 +10,6 @@
 #include <string>
 
 namespace routersim {
-
-struct Reply;
 
 // The commands for what devices can do beyond switching, on the household's
 // device list: power and energy readings, statistics, lamp colours, boost and

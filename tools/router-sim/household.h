@@ -3,6 +3,7 @@
 #include "device_features.h"
 #include "firmware.h"
 #include "query.h"
+#include "reply.h"
 
 #include <chrono>
 #include <map>
@@ -12,13 +13,6 @@
 #include <vector>
 
 namespace routersim {
-
-struct Reply
-{
-    int status = 200;
-    std::string body;
-    std::string content_type = "text/plain; charset=utf-8";
-};
 
 // The devices and templates of a scenario with their current state, answering
 // the commands of the smart-home page. Not thread-safe; the simulator locks.
