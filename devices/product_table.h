@@ -20,6 +20,15 @@ using DeviceOperation = void (*)(AppState&, const DeviceRow&, const DeviceRecord
 // Reads the value the panel's slider starts at.
 using StartValue = double (*)(RouterSession&, const RouterIo&, const QString& ain);
 
+// An entry that opens a submenu of the router's default colours instead of
+// running an operation.
+enum class ColorSubmenu
+{
+    none,
+    colors,
+    temperatures,
+};
+
 struct DeviceMenuEntry
 {
     const char* label;
@@ -28,6 +37,7 @@ struct DeviceMenuEntry
     // needs a temperature sensor); null for an entry every device of the
     // row gets.
     bool DeviceCapabilities::*needs = nullptr;
+    ColorSubmenu submenu = ColorSubmenu::none;
 };
 
 enum class Separator

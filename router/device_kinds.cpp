@@ -1,5 +1,7 @@
 #include "router/device_kinds.h"
 
+#include "router/device_readings.h"
+#include "router/errors.h"
 #include "router/xml_reply.h"
 
 #include <cstdint>
@@ -20,9 +22,11 @@ enum FunctionBit : std::uint32_t
     bit_switchable_plug = 1u << 9,
     bit_on_off = 1u << 15,
     bit_level = 1u << 16,
+    bit_color = 1u << 17,
     bit_blind = 1u << 18,
     // Not named by the document; Zigbee device entries carry it beside bit 0.
     bit_zigbee_device = 1u << 19,
+    bit_humidity = 1u << 20,
 };
 
 std::uint32_t function_bits(pugi::xml_node entry)
@@ -35,6 +39,16 @@ std::uint32_t function_bits(pugi::xml_node entry)
 bool has(pugi::xml_node entry, std::uint32_t bits, FunctionBit bit, const char* element)
 {
     return (bits & bit) != 0 && entry.child(element);
+}
+
+// A lamp whose modes are no number is still listed, without colour entries.
+ColorModes color_modes(pugi::xml_node control)
+{
+    try {
+        return read_color_control(control);
+    } catch (const ReplyError&) {
+        return {};
+    }
 }
 
 OnOff read_on_off(pugi::xml_node entry, std::uint32_t bits)
@@ -100,6 +114,13 @@ DeviceCapabilities read_capabilities(pugi::xml_node entry)
     can.energy_meter = has(entry, bits, bit_energy_meter, "powermeter");
     can.temperature = has(entry, bits, bit_temperature_sensor, "temperature");
     can.buttons = has(entry, bits, bit_button, "button");
+    can.humidity = has(entry, bits, bit_humidity, "humidity");
+    if (has(entry, bits, bit_color, "colorcontrol")) {
+        const ColorModes modes = color_modes(entry.child("colorcontrol"));
+        can.color = modes.color;
+        can.color_temperature = modes.temperature;
+    }
+    can.statistics = can.energy_meter || can.thermostat || can.temperature;
     return can;
 }
 

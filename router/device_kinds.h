@@ -45,6 +45,14 @@ struct DeviceCapabilities
     bool energy_meter = false;
     bool temperature = false;
     bool buttons = false;
+    bool humidity = false;
+    // A lamp's colorcontrol, by its supported_modes: hue and saturation,
+    // colour temperature.
+    bool color = false;
+    bool color_temperature = false;
+    // The router keeps statistics of a power meter, a thermostat and a
+    // temperature sensor.
+    bool statistics = false;
 };
 
 DeviceCapabilities read_capabilities(pugi::xml_node entry);

@@ -84,14 +84,18 @@ std::optional<int> read_relative_humidity(const QByteArray& deviceinfos)
     return int(*value);
 }
 
-ColorModes read_color_modes(const QByteArray& deviceinfos)
+ColorModes read_color_control(pugi::xml_node control)
 {
     constexpr int hue_saturation_bit = 1;
     constexpr int temperature_bit = 4;
-    const pugi::xml_document doc = parse_xml_bytes(deviceinfos);
-    const pugi::xml_node control = first_element_named(doc, "colorcontrol");
     const qint64 modes = parse_reading(attribute_text(control, "supported_modes")).value_or(0);
     return ColorModes{(modes & hue_saturation_bit) != 0, (modes & temperature_bit) != 0};
+}
+
+ColorModes read_color_modes(const QByteArray& deviceinfos)
+{
+    const pugi::xml_document doc = parse_xml_bytes(deviceinfos);
+    return read_color_control(first_element_named(doc, "colorcontrol"));
 }
 
 ThermostatModes read_thermostat_modes(const QByteArray& deviceinfos)

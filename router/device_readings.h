@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <pugixml.hpp>
 
 // Readings of a plug's power meter, a sensor's humidity, a lamp's colour
 // modes and a thermostat's modes, from the router's replies. Each returns a
@@ -31,6 +32,8 @@ struct ColorModes
     bool temperature = false;
 };
 ColorModes read_color_modes(const QByteArray& deviceinfos);
+// The same from a colorcontrol element; a null node offers neither.
+ColorModes read_color_control(pugi::xml_node control);
 
 // A timed mode of a thermostat; `ends` is the time the router will end it,
 // nothing when it is not active or the router gives no end time.
