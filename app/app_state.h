@@ -4,12 +4,16 @@
 #include "app/busy_state.h"
 #include "app/config.h"
 #include "app/work_area.h"
+#include "router/color_defaults.h"
 #include "router/router_session.h"
 
+#include <QDateTime>
 #include <QPushButton>
 #include <QString>
 
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 class QMainWindow;
@@ -42,6 +46,11 @@ struct AppState
     // none is): start-up takes it into the session, the login form shows it.
     QString router_address;
     BusyState busy;
+
+    // The time that boost and open window count from; tests set it.
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+    // The router's default colours, asked when a colour submenu is first opened.
+    std::optional<ColorDefaults> color_defaults;
 
     // Empty for the user; tests answer the boxes here.
     BoxAnswerer answer_box;

@@ -4,6 +4,7 @@
 #include "app/guard.h"
 #include "app/router_io.h"
 #include "devices/colored_menu.h"
+#include "devices/device_operations.h"
 #include "devices/product_table.h"
 #include "router/device_list.h"
 
@@ -45,6 +46,29 @@ bool device_gets(const DeviceMenuEntry& entry, const DeviceRecord& device)
     return !entry.needs || device.capabilities.*entry.needs;
 }
 
+// Filled when first opened, so that start-up asks nothing more; a failed
+// request leaves it empty, to be asked again at the next opening.
+void add_color_submenu(AppState& state,
+                       QMenu* device_menu,
+                       const DeviceMenuEntry& entry,
+                       const DeviceRecord& device)
+{
+    auto* submenu = device_menu->addMenu(QString::fromUtf8(entry.label));
+    submenu->setTearOffEnabled(false);
+    const ColorSubmenu which = entry.submenu;
+    const QString what = QStringLiteral("%1 (%2)").arg(submenu->title(), device.name);
+    QObject::connect(submenu, &QMenu::aboutToShow, submenu, [&state, which, device, submenu, what] {
+        if (!submenu->isEmpty())
+            return;
+        run_guarded(state, what, [&] {
+            if (which == ColorSubmenu::colors)
+                fill_color_menu(state, device, submenu);
+            else
+                fill_color_temperature_menu(state, device, submenu);
+        });
+    });
+}
+
 void add_device_entries(AppState& state, const DeviceRow& row, const ListedDevice& listed)
 {
     const DeviceRecord& device = listed.record;
@@ -62,6 +86,10 @@ void add_device_entries(AppState& state, const DeviceRow& row, const ListedDevic
     for (const DeviceMenuEntry& entry : row.entries) {
         if (!device_gets(entry, device))
             continue;
+        if (entry.submenu != ColorSubmenu::none) {
+            add_color_submenu(state, device_menu, entry, device);
+            continue;
+        }
         QAction* action = device_menu->addAction(QString::fromUtf8(entry.label));
         const DeviceOperation operation = entry.operation;
         const QString what = QStringLiteral("%1 (%2)").arg(action->text(), device.name);

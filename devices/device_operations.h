@@ -1,6 +1,9 @@
 #pragma once
 
 struct AppState;
+struct PanelSettings;
+struct SliderRange;
+class QMenu;
 struct DeviceRecord;
 struct DeviceRow;
 
@@ -33,3 +36,31 @@ void slider(AppState& state, const DeviceRow& row, const DeviceRecord& device);
 void brightness(AppState& state, const DeviceRow& row, const DeviceRecord& device);
 void set_temperatur_heating(AppState& state, const DeviceRow& row, const DeviceRecord& device);
 void set_blind_position(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+// Opens the value panel with these settings and range.
+void open_value_panel(AppState& state,
+                      const DeviceRow& row,
+                      const DeviceRecord& device,
+                      const PanelSettings& panel,
+                      const SliderRange& range);
+
+// What devices can do beyond switching (devices/features.cpp): a power
+// meter's readings, humidity, a thermostat's modes and the history window.
+void read_power(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void read_energy(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void read_voltage_entry(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void read_humidity_entry(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void read_modes_entry(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void show_history(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+// "Boost" and "Fenster offen" open the value panel for the duration; its
+// "Ausführen" starts the mode until now plus that many minutes.
+void boost(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void window_open(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void start_boost(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void start_window_open(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void end_boost(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void end_window_open(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+
+// Fill a lamp's "Farbe" and "Farbtemperatur" submenus from the router's
+// default colours (devices/colors.cpp).
+void fill_color_menu(AppState& state, const DeviceRecord& device, QMenu* menu);
+void fill_color_temperature_menu(AppState& state, const DeviceRecord& device, QMenu* menu);

@@ -7,18 +7,57 @@
 
 namespace {
 
-const std::vector<DeviceMenuEntry> switch_entries = {
-    {"An/Aus", givename},
-    {"Temperatur-Sensor lesen", read_temperatur_sensor},
+// Entries beyond the design's come after its entries, so that those keep
+// their places.
+const DeviceMenuEntry history_entry = {
+    "Verlauf anzeigen", show_history, &DeviceFunctions::statistics};
+
+const std::vector<DeviceMenuEntry> power_meter_entries = {
+    {"Leistung lesen", read_power, &DeviceFunctions::energy_meter},
+    {"Energie lesen", read_energy, &DeviceFunctions::energy_meter},
+    {"Spannung lesen", read_voltage_entry, &DeviceFunctions::energy_meter},
+    history_entry,
 };
 
-const std::vector<DeviceMenuEntry> thermostat_entries = {
+const std::vector<DeviceMenuEntry> mode_entries = {
+    {"Boost", boost},
+    {"Fenster offen", window_open},
+    {"Boost beenden", end_boost},
+    {"Fenster offen beenden", end_window_open},
+    {"Modus lesen", read_modes_entry},
+};
+
+const std::vector<DeviceMenuEntry> humidity_entries = {
+    {"Luftfeuchtigkeit lesen", read_humidity_entry, &DeviceFunctions::humidity},
+    history_entry,
+};
+
+const std::vector<DeviceMenuEntry> color_entries = {
+    {"Farbe", nullptr, &DeviceFunctions::color, ColorSubmenu::colors},
+    {"Farbtemperatur", nullptr, &DeviceFunctions::color_temperature, ColorSubmenu::temperatures},
+};
+
+std::vector<DeviceMenuEntry> joined(std::vector<DeviceMenuEntry> first,
+                                    const std::vector<DeviceMenuEntry>& then)
+{
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
+const std::vector<DeviceMenuEntry> switch_entries =
+    joined({{"An/Aus", givename}, {"Temperatur-Sensor lesen", read_temperatur_sensor}},
+           power_meter_entries);
+
+const std::vector<DeviceMenuEntry> heating_entries = {
     {"Temperatur-Sensor lesen", read_temperatur_sensor},
     {"Batterie lesen", read_battery},
     {"Ziel-Temperatur lesen", read_temperatur_heating},
     {"Ziel-Temperatur festlegen", slider},
     {"HeizungAus", heating_off},
 };
+
+const std::vector<DeviceMenuEntry> thermostat_entries =
+    joined(joined(heating_entries, mode_entries), {history_entry});
 
 // The submenu is labelled with the product's first name.
 DeviceRow row(const char* object_name,
@@ -61,12 +100,13 @@ std::vector<DeviceRow> make_product_rows()
     rows.push_back(row("dect210menu", switch_entries, Separator::end_of_device_menu));
     rows.push_back(
         row("dect301menu", thermostat_entries, Separator::end_of_device_menu, thermostat_panel()));
-    rows.push_back(
-        row("dect440menu",
-            {{"Temperatur-Sensor lesen", read_temperatur_sensor}, {"Batterie lesen", read_battery}},
-            Separator::end_of_device_menu));
+    rows.push_back(row("dect440menu",
+                       joined({{"Temperatur-Sensor lesen", read_temperatur_sensor},
+                               {"Batterie lesen", read_battery}},
+                              humidity_entries),
+                       Separator::end_of_device_menu));
     rows.push_back(row("dect500menu",
-                       {{"An/Aus", givename}, {"Helligkeit", slider}},
+                       joined({{"An/Aus", givename}, {"Helligkeit", slider}}, color_entries),
                        Separator::after_cascade_entry,
                        brightness_panel()));
     rows.push_back(row("cometdectmenu", thermostat_entries, Separator::none, thermostat_panel()));
@@ -103,7 +143,7 @@ DeviceRow make_kind_row(DeviceKind kind,
 std::vector<DeviceRow> make_kind_rows()
 {
     const DeviceMenuEntry temperature = {
-        "Temperatur-Sensor lesen", read_temperatur_sensor, &DeviceCapabilities::temperature};
+        "Temperatur-Sensor lesen", read_temperatur_sensor, &DeviceFunctions::temperature};
     const DeviceMenuEntry battery = {"Batterie lesen", read_battery};
     const PanelSettings position_panel = {QStringLiteral("Position in % (100 = geschlossen)"),
                                           read_levelpercentage,
@@ -116,18 +156,22 @@ std::vector<DeviceRow> make_kind_rows()
                                  "thermostatmenu",
                                  thermostat_entries,
                                  thermostat_panel()));
+    rows.push_back(make_kind_row(DeviceKind::plug,
+                                 "Steckdosen",
+                                 "plugmenu",
+                                 joined({{"An/Aus", givename}, temperature}, power_meter_entries)));
     rows.push_back(make_kind_row(
-        DeviceKind::plug, "Steckdosen", "plugmenu", {{"An/Aus", givename}, temperature}));
+        DeviceKind::lamp,
+        "Lampen",
+        "lampmenu",
+        joined({{"An/Aus", givename}, {"Helligkeit", slider, &DeviceFunctions::level}},
+               color_entries),
+        brightness_panel()));
     rows.push_back(
-        make_kind_row(DeviceKind::lamp,
-                      "Lampen",
-                      "lampmenu",
-                      {{"An/Aus", givename}, {"Helligkeit", slider, &DeviceCapabilities::level}},
-                      brightness_panel()));
-    rows.push_back(make_kind_row(DeviceKind::alarm_sensor,
-                                 "Melder",
-                                 "alarmmenu",
-                                 {{"Alarm Status lesen", alert_status}, battery, temperature}));
+        make_kind_row(DeviceKind::alarm_sensor,
+                      "Melder",
+                      "alarmmenu",
+                      {{"Alarm Status lesen", alert_status}, battery, temperature, history_entry}));
     rows.push_back(make_kind_row(DeviceKind::meter_reader,
                                  "Stromzähler",
                                  "metermenu",
@@ -141,18 +185,21 @@ std::vector<DeviceRow> make_kind_rows()
                                   {"Position festlegen", slider},
                                   {"Position lesen", read_blind_position}},
                                  position_panel));
-    rows.push_back(
-        make_kind_row(DeviceKind::button, "Taster", "buttonmenu", {battery, temperature}));
-    rows.push_back(
-        make_kind_row(DeviceKind::temperature_sensor, "Sensoren", "sensormenu", {temperature}));
+    rows.push_back(make_kind_row(DeviceKind::button,
+                                 "Taster",
+                                 "buttonmenu",
+                                 joined({battery, temperature}, humidity_entries)));
+    rows.push_back(make_kind_row(
+        DeviceKind::temperature_sensor, "Sensoren", "sensormenu", {temperature, history_entry}));
     rows.push_back(
         make_kind_row(DeviceKind::switch_group, "Gruppen", "groupmenu", {{"An/Aus", givename}}));
     rows.push_back(make_kind_row(DeviceKind::heating_group,
                                  "Gruppen",
                                  "groupmenu",
-                                 {{"Ziel-Temperatur lesen", read_temperatur_heating},
-                                  {"Ziel-Temperatur festlegen", slider},
-                                  {"HeizungAus", heating_off}},
+                                 joined({{"Ziel-Temperatur lesen", read_temperatur_heating},
+                                         {"Ziel-Temperatur festlegen", slider},
+                                         {"HeizungAus", heating_off}},
+                                        mode_entries),
                                  thermostat_panel()));
     // Rows of one label share their submenu.
     std::size_t menus = 0;

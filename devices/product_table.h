@@ -20,6 +20,15 @@ using DeviceOperation = void (*)(AppState&, const DeviceRow&, const DeviceRecord
 // Reads the value the panel's slider starts at.
 using StartValue = double (*)(RouterSession&, const RouterIo&, const QString& ain);
 
+// An entry that opens a submenu of the router's default colours instead of
+// running an operation.
+enum class ColorSubmenu
+{
+    none,
+    colors,
+    temperatures,
+};
+
 struct DeviceMenuEntry
 {
     const char* label;
@@ -27,7 +36,8 @@ struct DeviceMenuEntry
     // The function a device needs for the entry ("Temperatur-Sensor lesen"
     // needs a temperature sensor); null for an entry every device of the
     // row gets.
-    bool DeviceCapabilities::*needs = nullptr;
+    bool DeviceFunctions::*needs = nullptr;
+    ColorSubmenu submenu = ColorSubmenu::none;
 };
 
 enum class Separator

@@ -36,7 +36,16 @@ void slider(AppState& state, const DeviceRow& row, const DeviceRecord& device)
     set_status_text(state.work, {});
     if (!row.panel || !row.slider_range)
         return;
-    const PanelSettings& panel = *row.panel;
+    open_value_panel(state, row, device, *row.panel, *row.slider_range);
+}
+
+void open_value_panel(AppState& state,
+                      const DeviceRow& row,
+                      const DeviceRecord& device,
+                      const PanelSettings& panel,
+                      const SliderRange& range)
+{
+    set_status_text(state.work, {});
     const double start = panel.start_value(state.router, router_io(state), device.ain);
     write_out(state, number_text(start));
 
@@ -47,7 +56,6 @@ void slider(AppState& state, const DeviceRow& row, const DeviceRecord& device)
     cleanscreen(work);
     work.slider_var = std::make_shared<double>(start);
     QWidget* client = client_area(work);
-    const SliderRange& range = *row.slider_range;
     auto* value_slider = new ValueSlider(
         {range.minimum, range.maximum, range.step, panel.slider_label}, work.slider_var, client);
     value_slider->setObjectName(QStringLiteral("value_slider"));

@@ -1,5 +1,7 @@
 #include "router/device_kinds.h"
 
+#include "router/device_readings.h"
+#include "router/errors.h"
 #include "router/xml_reply.h"
 
 #include <cstdint>
@@ -20,9 +22,11 @@ enum FunctionBit : std::uint32_t
     bit_switchable_plug = 1u << 9,
     bit_on_off = 1u << 15,
     bit_level = 1u << 16,
+    bit_color = 1u << 17,
     bit_blind = 1u << 18,
     // Not named by the document; Zigbee device entries carry it beside bit 0.
     bit_zigbee_device = 1u << 19,
+    bit_humidity = 1u << 20,
 };
 
 std::uint32_t function_bits(pugi::xml_node entry)
@@ -37,6 +41,16 @@ bool has(pugi::xml_node entry, std::uint32_t bits, FunctionBit bit, const char* 
     return (bits & bit) != 0 && entry.child(element);
 }
 
+// A lamp whose modes are no number is still listed, without colour entries.
+ColorModes color_modes(pugi::xml_node control)
+{
+    try {
+        return read_color_control(control);
+    } catch (const ReplyError&) {
+        return {};
+    }
+}
+
 OnOff read_on_off(pugi::xml_node entry, std::uint32_t bits)
 {
     if (has(entry, bits, bit_switchable_plug, "switch"))
@@ -46,7 +60,7 @@ OnOff read_on_off(pugi::xml_node entry, std::uint32_t bits)
     return OnOff::none;
 }
 
-DeviceKind group_kind(const DeviceCapabilities& can)
+DeviceKind group_kind(const DeviceFunctions& can)
 {
     if (can.thermostat)
         return DeviceKind::heating_group;
@@ -57,7 +71,7 @@ DeviceKind group_kind(const DeviceCapabilities& can)
 
 // A lamp and some plugs both switch with <simpleonoff>, and a blind has a
 // level like a lamp: the order of these tests tells them apart.
-DeviceKind single_device_kind(const DeviceCapabilities& can)
+DeviceKind single_device_kind(const DeviceFunctions& can)
 {
     if (can.blind)
         return DeviceKind::blind;
@@ -87,10 +101,10 @@ QString unit_device_id(pugi::xml_node unit)
 
 } // namespace
 
-DeviceCapabilities read_capabilities(pugi::xml_node entry)
+DeviceFunctions read_capabilities(pugi::xml_node entry)
 {
     const std::uint32_t bits = function_bits(entry);
-    DeviceCapabilities can;
+    DeviceFunctions can;
     can.on_off = read_on_off(entry, bits);
     can.light = has(entry, bits, bit_light, "simpleonoff");
     can.level = has(entry, bits, bit_level, "levelcontrol");
@@ -100,12 +114,19 @@ DeviceCapabilities read_capabilities(pugi::xml_node entry)
     can.energy_meter = has(entry, bits, bit_energy_meter, "powermeter");
     can.temperature = has(entry, bits, bit_temperature_sensor, "temperature");
     can.buttons = has(entry, bits, bit_button, "button");
+    can.humidity = has(entry, bits, bit_humidity, "humidity");
+    if (has(entry, bits, bit_color, "colorcontrol")) {
+        const ColorModes modes = color_modes(entry.child("colorcontrol"));
+        can.color = modes.color;
+        can.color_temperature = modes.temperature;
+    }
+    can.statistics = can.energy_meter || can.thermostat || can.temperature;
     return can;
 }
 
 DeviceKind device_kind(pugi::xml_node entry)
 {
-    const DeviceCapabilities can = read_capabilities(entry);
+    const DeviceFunctions can = read_capabilities(entry);
     if (std::string_view(entry.name()) == "group")
         return group_kind(can);
     return single_device_kind(can);

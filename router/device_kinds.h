@@ -34,7 +34,7 @@ enum class OnOff
 // The functions of one list entry. Each counts only when the entry has both
 // its bit in `functionbitmask` and its child element: lists carry bits that
 // the interface document does not name, and elements that stay empty.
-struct DeviceCapabilities
+struct DeviceFunctions
 {
     OnOff on_off = OnOff::none;
     bool light = false;
@@ -45,9 +45,17 @@ struct DeviceCapabilities
     bool energy_meter = false;
     bool temperature = false;
     bool buttons = false;
+    bool humidity = false;
+    // A lamp's colorcontrol, by its supported_modes: hue and saturation,
+    // colour temperature.
+    bool color = false;
+    bool color_temperature = false;
+    // The router keeps statistics of a power meter, a thermostat and a
+    // temperature sensor.
+    bool statistics = false;
 };
 
-DeviceCapabilities read_capabilities(pugi::xml_node entry);
+DeviceFunctions read_capabilities(pugi::xml_node entry);
 
 // The one kind of a <device> or <group> element. Devices are tested as blind,
 // lamp, plug, thermostat, alarm sensor, meter reader, button, temperature

@@ -23,7 +23,7 @@ struct DeviceRecord
     // Where "Batterie lesen" asks: for a unit shown by kind, the device entry
     // it belongs to; otherwise the device itself.
     QString battery_ain;
-    DeviceCapabilities capabilities;
+    DeviceFunctions capabilities;
 };
 
 // What one `device` or `group` element of the device list says. Throws

@@ -20,7 +20,11 @@ QString number_text(double value)
     return QString::fromStdString(text);
 }
 
-int parse_integer_reply(const QString& text)
+namespace {
+
+// A decimal whole number of type T with an optional sign and ASCII white
+// space around it; throws ReplyError for anything else.
+template <typename T> T parse_whole_number(const QString& text)
 {
     // QByteArray trims only ASCII white space; anything else outside ASCII
     // stays and makes the text no number.
@@ -30,10 +34,25 @@ int parse_integer_reply(const QString& text)
     // from_chars takes a minus sign but no plus sign; "+-5" stays an error.
     if (first != last && *first == '+' && last - first > 1 && first[1] != '-')
         ++first;
-    int value = 0;
+    T value = 0;
     const auto result = std::from_chars(first, last, value);
     if (first == last || result.ec != std::errc() || result.ptr != last)
         throw ReplyError("reply is not an integer: '" + text.left(40).simplified().toStdString() +
                          "'");
     return value;
+}
+
+} // namespace
+
+int parse_integer_reply(const QString& text)
+{
+    return parse_whole_number<int>(text);
+}
+
+std::optional<qint64> parse_reading(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed == u"inval")
+        return std::nullopt;
+    return parse_whole_number<qint64>(text);
 }

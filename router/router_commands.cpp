@@ -28,6 +28,25 @@ const std::map<QString, QStringList>& command_parameters()
         {QStringLiteral("applytemplate"), {QStringLiteral("ain"), QStringLiteral("sid")}},
         {QStringLiteral("setblind"),
          {QStringLiteral("ain"), QStringLiteral("target"), QStringLiteral("sid")}},
+        {QStringLiteral("getswitchpower"), {QStringLiteral("ain"), QStringLiteral("sid")}},
+        {QStringLiteral("getswitchenergy"), {QStringLiteral("ain"), QStringLiteral("sid")}},
+        {QStringLiteral("getbasicdevicestats"), {QStringLiteral("ain"), QStringLiteral("sid")}},
+        {QStringLiteral("getcolordefaults"), {QStringLiteral("ain"), QStringLiteral("sid")}},
+        {QStringLiteral("setcolor"),
+         {QStringLiteral("ain"),
+          QStringLiteral("hue"),
+          QStringLiteral("saturation"),
+          QStringLiteral("duration"),
+          QStringLiteral("sid")}},
+        {QStringLiteral("setcolortemperature"),
+         {QStringLiteral("ain"),
+          QStringLiteral("temperature"),
+          QStringLiteral("duration"),
+          QStringLiteral("sid")}},
+        {QStringLiteral("sethkrboost"),
+         {QStringLiteral("ain"), QStringLiteral("endtimestamp"), QStringLiteral("sid")}},
+        {QStringLiteral("sethkrwindowopen"),
+         {QStringLiteral("ain"), QStringLiteral("endtimestamp"), QStringLiteral("sid")}},
     };
     return table;
 }
@@ -159,18 +178,19 @@ void send_change_command(RouterSession& session,
     require_success(reply, command);
 }
 
-void send_newer_command(RouterSession& session,
-                        const RouterIo& io,
-                        const QString& command,
-                        const QStringList& values,
-                        const QString& name,
-                        const QString& ain)
+HttpReply send_newer_command(RouterSession& session,
+                             const RouterIo& io,
+                             const QString& command,
+                             const QStringList& values,
+                             const QString& name,
+                             const QString& ain)
 {
     const HttpReply reply = send_switchcmd(session, io, command, values);
     write_reply_diagnostics(io, reply, name, ain);
     if (reply.status == status_bad_request)
         throw CommandNotSupported(command);
     require_success(reply, command);
+    return reply;
 }
 
 std::optional<QString> first_element_text(const QString& xml, const QString& name)

@@ -64,13 +64,13 @@ void send_change_command(RouterSession& session,
 
 // As send_change_command, for a command that routers on older firmware do
 // not know (setblind): they answer it with 400, which throws
-// CommandNotSupported.
-void send_newer_command(RouterSession& session,
-                        const RouterIo& io,
-                        const QString& command,
-                        const QStringList& values,
-                        const QString& name,
-                        const QString& ain);
+// CommandNotSupported. Returns the reply, for the readings among them.
+HttpReply send_newer_command(RouterSession& session,
+                             const RouterIo& io,
+                             const QString& command,
+                             const QStringList& values,
+                             const QString& name,
+                             const QString& ain);
 
 // The text of the first element of that name in the device's information
 // (document order, root included), up to its first child; nothing when there

@@ -75,7 +75,7 @@ QString kind_name(DeviceKind kind)
     return QStringLiteral("?");
 }
 
-QString capability_names(const DeviceCapabilities& can)
+QString capability_names(const DeviceFunctions& can)
 {
     QStringList names;
     if (can.on_off == OnOff::switch_toggle)

@@ -19,12 +19,28 @@ using routersim::Simulator;
 
 namespace {
 
-const QString switch_entries = QStringLiteral(": An/Aus | Temperatur-Sensor lesen | ---");
+// The design's entries first, in their places; what a device can do beyond
+// them comes after.
+const QString power_meter_entries =
+    QStringLiteral(" | Leistung lesen | Energie lesen | Spannung lesen | Verlauf anzeigen");
+const QString mode_entries = QStringLiteral(
+    " | Boost | Fenster offen | Boost beenden | Fenster offen beenden | Modus lesen");
+const QString switch_entries =
+    QStringLiteral(": An/Aus | Temperatur-Sensor lesen") + power_meter_entries + " | ---";
+// Devices of lists written here name no functions: they get the entries
+// every device of their row gets.
+const QString bare_switch_entries = QStringLiteral(": An/Aus | Temperatur-Sensor lesen | ---");
 const QString thermostat_entries =
     QStringLiteral(": Temperatur-Sensor lesen | Batterie lesen | Ziel-Temperatur lesen | "
-                   "Ziel-Temperatur festlegen | HeizungAus");
+                   "Ziel-Temperatur festlegen | HeizungAus") +
+    mode_entries + " | Verlauf anzeigen";
+const QString bare_thermostat_entries =
+    QStringLiteral(": Temperatur-Sensor lesen | Batterie lesen | Ziel-Temperatur lesen | "
+                   "Ziel-Temperatur festlegen | HeizungAus") +
+    mode_entries;
 const QString heating_group_entries =
-    QStringLiteral(": Ziel-Temperatur lesen | Ziel-Temperatur festlegen | HeizungAus");
+    QStringLiteral(": Ziel-Temperatur lesen | Ziel-Temperatur festlegen | HeizungAus") +
+    mode_entries;
 const QString blind_entries =
     QStringLiteral(": Öffnen | Schließen | Stopp | Position festlegen | Position lesen");
 
@@ -271,28 +287,31 @@ void TestDeviceMenus::demo_household()
                                                 "---",
                                                 "Gruppen",
                                                 "---"}));
-    QCOMPARE(device_entries(m_state),
-             QStringList({
-                 "FRITZ!DECT 200 > Kaffeemaschine (GREEN)" + switch_entries,
-                 "FRITZ!DECT 200 > Fernseher && Receiver (RED)" + switch_entries,
-                 "FRITZ!DECT 210 > Terrasse (RED)" + switch_entries,
-                 "FRITZ!DECT 301 > Wohnzimmer Heizung" + thermostat_entries + " | ---",
-                 "FRITZ!DECT 301 > Bad Heizung" + thermostat_entries + " | ---",
-                 "FRITZ!DECT 440 > Flur Taster: Temperatur-Sensor lesen | Batterie lesen | ---",
-                 QStringLiteral("FRITZ!DECT 500 > Stehlampe Büro (GREEN): An/Aus | Helligkeit"),
-                 "FRITZ!DECT 500 > ---",
-                 "Comet DECT > Kinderzimmer" + thermostat_entries,
-                 QStringLiteral("HAN-FUN > Fensterkontakt Küche: Alarm Status lesen"),
-                 QStringLiteral("Heizkörperregler > Schlafzimmer Heizung") + thermostat_entries,
-                 "Lampen > Leselampe (RED): An/Aus | Helligkeit",
-                 "Lampen > ---",
-                 "Melder > Fenster Bad: Alarm Status lesen | Batterie lesen",
-                 QStringLiteral("Stromzähler > Stromzähler Keller: Zählerstand lesen | "
-                                "Batterie lesen"),
-                 QStringLiteral("Rollläden > Rollladen Terrasse") + blind_entries,
-                 "Gruppen > Heizungen Wohnung" + heating_group_entries,
-                 "Gruppen > Wohnzimmer Steckdosen (GREEN): An/Aus",
-             }));
+    QCOMPARE(
+        device_entries(m_state),
+        QStringList({
+            "FRITZ!DECT 200 > Kaffeemaschine (GREEN)" + switch_entries,
+            "FRITZ!DECT 200 > Fernseher && Receiver (RED)" + switch_entries,
+            "FRITZ!DECT 210 > Terrasse (RED)" + switch_entries,
+            "FRITZ!DECT 301 > Wohnzimmer Heizung" + thermostat_entries + " | ---",
+            "FRITZ!DECT 301 > Bad Heizung" + thermostat_entries + " | ---",
+            "FRITZ!DECT 440 > Flur Taster: Temperatur-Sensor lesen | Batterie lesen | "
+            "Luftfeuchtigkeit lesen | Verlauf anzeigen | ---",
+            QStringLiteral("FRITZ!DECT 500 > Stehlampe Büro (GREEN): An/Aus | Helligkeit | Farbe | "
+                           "Farbtemperatur"),
+            "FRITZ!DECT 500 > ---",
+            "Comet DECT > Kinderzimmer" + thermostat_entries,
+            QStringLiteral("HAN-FUN > Fensterkontakt Küche: Alarm Status lesen"),
+            QStringLiteral("Heizkörperregler > Schlafzimmer Heizung") + thermostat_entries,
+            "Lampen > Leselampe (RED): An/Aus | Helligkeit | Farbe | Farbtemperatur",
+            "Lampen > ---",
+            "Melder > Fenster Bad: Alarm Status lesen | Batterie lesen",
+            QStringLiteral("Stromzähler > Stromzähler Keller: Zählerstand lesen | "
+                           "Batterie lesen"),
+            QStringLiteral("Rollläden > Rollladen Terrasse") + blind_entries,
+            "Gruppen > Heizungen Wohnung" + heating_group_entries,
+            "Gruppen > Wohnzimmer Steckdosen (GREEN): An/Aus",
+        }));
     // Not for the thermostats, the sensors, the blind, the meter reader, the
     // heating group, the base devices (bit mask 1) or the absent pump.
     QCOMPARE(state_requests(sim),
@@ -317,18 +336,20 @@ void TestDeviceMenus::captured_lists_data()
 
     QTest::newRow("mixed list: repeater as sensor, switch group")
         << "base/device_list.xml"
-        << QStringList({"FRITZ!DECT 200 > Steckdose (GREEN)" + switch_entries,
-                        "Comet DECT > Badezimmer" + thermostat_entries,
-                        "HAN-FUN > Fenster: Alarm Status lesen",
-                        "Sensoren > FRITZ!DECT Rep 100 #1: Temperatur-Sensor lesen",
-                        "Gruppen > Gruppe (GREEN): An/Aus"})
+        << QStringList(
+               {"FRITZ!DECT 200 > Steckdose (GREEN)" + switch_entries,
+                "Comet DECT > Badezimmer" + thermostat_entries,
+                "HAN-FUN > Fenster: Alarm Status lesen",
+                "Sensoren > FRITZ!DECT Rep 100 #1: Temperatur-Sensor lesen | Verlauf anzeigen",
+                "Gruppen > Gruppe (GREEN): An/Aus"})
         << QStringList({"08761%200000434", "65:3A:18-900"});
     QTest::newRow("removed device")
         << "base/device_list_removed_device.xml"
-        << QStringList({"FRITZ!DECT 200 > Steckdose (GREEN)" + switch_entries,
-                        "Comet DECT > Badezimmer" + thermostat_entries,
-                        "Sensoren > FRITZ!DECT Rep 100 #1: Temperatur-Sensor lesen",
-                        "Gruppen > Gruppe (GREEN): An/Aus"})
+        << QStringList(
+               {"FRITZ!DECT 200 > Steckdose (GREEN)" + switch_entries,
+                "Comet DECT > Badezimmer" + thermostat_entries,
+                "Sensoren > FRITZ!DECT Rep 100 #1: Temperatur-Sensor lesen | Verlauf anzeigen",
+                "Gruppen > Gruppe (GREEN): An/Aus"})
         << QStringList({"08761%200000434", "65:3A:18-900"});
     QTest::newRow("umlaut name, no encoding declared")
         << "base/device_with_umlaut_in_name.xml"
@@ -350,14 +371,14 @@ void TestDeviceMenus::captured_lists_data()
     QTest::newRow("buttons' names not read")
         << "button/device_button_fritzdect440.xml"
         << QStringList({"FRITZ!DECT 440 > Taster Wohnzimmer: Temperatur-Sensor lesen | Batterie "
-                        "lesen | ---",
+                        "lesen | Verlauf anzeigen | ---",
                         "FRITZ!DECT 440 > Taster Schlafzimmer: Temperatur-Sensor lesen | "
-                        "Batterie lesen | ---"})
+                        "Batterie lesen | Verlauf anzeigen | ---"})
         << QStringList();
     QTest::newRow("tab indentation, no declaration")
         << "button/device_button_fritzdect440_fw_05_10.xml"
         << QStringList({"FRITZ!DECT 440 > Taster Wohnzimmer: Temperatur-Sensor lesen | Batterie "
-                        "lesen | ---"})
+                        "lesen | Luftfeuchtigkeit lesen | Verlauf anzeigen | ---"})
         << QStringList();
     QTest::newRow("thermostats and their group")
         << "groups/device_list_thermostat.xml"
@@ -398,11 +419,12 @@ void TestDeviceMenus::captured_lists_data()
         << QStringList({"11630%200053205", "08761%200255180"});
     QTest::newRow("8.01: vendor product names, window contact")
         << fritzos_8 + "device_list_fritzos_8_01_zigbee.xml"
-        << QStringList({"Lampen > Bunte Lampe Ikea (GREEN): An/Aus | Helligkeit",
-                        "Lampen > ---",
-                        "Melder > Bewegungmelder: Alarm Status lesen | Batterie lesen | "
-                        "Temperatur-Sensor lesen",
-                        "Melder > Fenster1Bad: Alarm Status lesen | Batterie lesen"})
+        << QStringList(
+               {"Lampen > Bunte Lampe Ikea (GREEN): An/Aus | Helligkeit | Farbe | Farbtemperatur",
+                "Lampen > ---",
+                "Melder > Bewegungmelder: Alarm Status lesen | Batterie lesen | "
+                "Temperatur-Sensor lesen | Verlauf anzeigen",
+                "Melder > Fenster1Bad: Alarm Status lesen | Batterie lesen"})
         << QStringList({"Z44E2F8FFFE4CCB0501"});
     QTest::newRow("template list: nested devices not read")
         << "templates/template_list.xml" << QStringList() << QStringList();
@@ -470,8 +492,9 @@ void TestDeviceMenus::entries_follow_functions_data()
     QTest::newRow("plug with and without temperature sensor")
         << unknown("Dose", state_inner("1") + temperature, "2944") +
                unknown("Dose ohne", state_inner("0"), "512")
-        << QStringList{"Steckdosen > Dose (GREEN): An/Aus | Temperatur-Sensor lesen",
-                       "Steckdosen > Dose ohne (RED): An/Aus"};
+        << QStringList{
+               "Steckdosen > Dose (GREEN): An/Aus | Temperatur-Sensor lesen | Verlauf anzeigen",
+               "Steckdosen > Dose ohne (RED): An/Aus"};
     QTest::newRow("plug switched by simpleonoff")
         << unknown("Dose", onoff, "32768") << QStringList{"Steckdosen > Dose (RED): An/Aus"};
     QTest::newRow("lamps with and without level")
@@ -483,18 +506,21 @@ void TestDeviceMenus::entries_follow_functions_data()
     QTest::newRow("alarm sensors with and without temperature")
         << unknown("Bewegung", alert + temperature, "8464") + unknown("Kontakt", alert, "8208")
         << QStringList{
-               "Melder > Bewegung: Alarm Status lesen | Batterie lesen | Temperatur-Sensor lesen",
+               "Melder > Bewegung: Alarm Status lesen | Batterie lesen | Temperatur-Sensor lesen | "
+               "Verlauf anzeigen",
                "Melder > Kontakt: Alarm Status lesen | Batterie lesen"};
     QTest::newRow("buttons with and without temperature")
         << unknown("Taster", button + temperature, "288") + unknown("Knopf", button, "32")
-        << QStringList{"Taster > Taster: Batterie lesen | Temperatur-Sensor lesen",
-                       "Taster > Knopf: Batterie lesen"};
+        << QStringList{
+               "Taster > Taster: Batterie lesen | Temperatur-Sensor lesen | Verlauf anzeigen",
+               "Taster > Knopf: Batterie lesen"};
     QTest::newRow("kinds in their order, whatever the list's")
         << unknown("Fühler", temperature, "256") + unknown("Dose", state_inner("1"), "512") +
                unknown("Knopf", button, "32")
-        << QStringList{"Steckdosen > Dose (GREEN): An/Aus",
-                       "Taster > Knopf: Batterie lesen",
-                       QStringLiteral("Sensoren > Fühler: Temperatur-Sensor lesen")};
+        << QStringList{
+               "Steckdosen > Dose (GREEN): An/Aus",
+               "Taster > Knopf: Batterie lesen",
+               QStringLiteral("Sensoren > Fühler: Temperatur-Sensor lesen | Verlauf anzeigen")};
     QTest::newRow("bits without their elements")
         << unknown("Leer", QString(), "2944") << QStringList();
 }
@@ -540,9 +566,9 @@ void TestDeviceMenus::list_encoding_follows_declaration()
     sim.set_fault("getdevicelistinfos", Fault{200, list.toStdString(), false, false});
     start(sim);
 
-    QCOMPARE(
-        device_entries(m_state),
-        QStringList({QStringLiteral("FRITZ!DECT 301 > Küche Ä") + thermostat_entries + " | ---"}));
+    QCOMPARE(device_entries(m_state),
+             QStringList({QStringLiteral("FRITZ!DECT 301 > Küche Ä") + bare_thermostat_entries +
+                          " | ---"}));
 }
 
 void TestDeviceMenus::which_devices_show_data()
@@ -609,6 +635,9 @@ void TestDeviceMenus::unknown_state_gets_default_background_data()
 void TestDeviceMenus::unknown_state_gets_default_background()
 {
     QFETCH(QString, inner);
+    // A plug that lists its power meter gets its readings.
+    const QString unclear_entries =
+        inner.contains(QStringLiteral("powermeter")) ? switch_entries : bare_switch_entries;
 
     Simulator sim(Options{},
                   scenario(device("1", "FRITZ!DECT 200", "Vorher") +
@@ -618,9 +647,9 @@ void TestDeviceMenus::unknown_state_gets_default_background()
     start(sim);
 
     QCOMPARE(device_entries(m_state),
-             QStringList({"FRITZ!DECT 200 > Vorher (GREEN)" + switch_entries,
-                          "FRITZ!DECT 200 > Unklar" + switch_entries,
-                          "FRITZ!DECT 210 > Nachher (RED)" + switch_entries,
+             QStringList({"FRITZ!DECT 200 > Vorher (GREEN)" + bare_switch_entries,
+                          "FRITZ!DECT 200 > Unklar" + unclear_entries,
+                          "FRITZ!DECT 210 > Nachher (RED)" + bare_switch_entries,
                           "FRITZ!DECT 500 > Lampe: An/Aus | Helligkeit",
                           "FRITZ!DECT 500 > ---"}));
     QCOMPARE(state_requests(sim), QStringList({"1", "2", "3", "4"}));
@@ -659,11 +688,11 @@ void TestDeviceMenus::mixed_old_and_new_names()
     QCOMPARE(action_texts(m_state.devicemenu->actions()),
              device_menu_texts() + QStringList({"Steckdosen", "---"}));
     QCOMPARE(device_entries(m_state),
-             QStringList({"FRITZ!DECT 200 > Alt (GREEN)" + switch_entries,
-                          "FRITZ!DECT 200 > Neu (RED)" + switch_entries,
-                          "FRITZ!DECT 210 > Garten (GREEN)" + switch_entries,
-                          "FRITZ!DECT 301 > Bad" + thermostat_entries + " | ---",
-                          "FRITZ!DECT 301 > Flur" + thermostat_entries + " | ---",
+             QStringList({"FRITZ!DECT 200 > Alt (GREEN)" + bare_switch_entries,
+                          "FRITZ!DECT 200 > Neu (RED)" + bare_switch_entries,
+                          "FRITZ!DECT 210 > Garten (GREEN)" + bare_switch_entries,
+                          "FRITZ!DECT 301 > Bad" + bare_thermostat_entries + " | ---",
+                          "FRITZ!DECT 301 > Flur" + bare_thermostat_entries + " | ---",
                           "FRITZ!DECT 440 > Taster: Temperatur-Sensor lesen | Batterie lesen | ---",
                           "FRITZ!DECT 500 > Lampe (RED): An/Aus | Helligkeit",
                           "FRITZ!DECT 500 > ---",
@@ -709,9 +738,9 @@ void TestDeviceMenus::state_from_list_when_router_does_not_tell()
     start(sim);
 
     QCOMPARE(device_entries(m_state),
-             QStringList({"FRITZ!DECT 200 > Kaffee (GREEN)" + switch_entries,
-                          "FRITZ!DECT 200 > Toaster (RED)" + switch_entries,
-                          "FRITZ!DECT 301 > Heizung" + thermostat_entries + " | ---",
+             QStringList({"FRITZ!DECT 200 > Kaffee (GREEN)" + bare_switch_entries,
+                          "FRITZ!DECT 200 > Toaster (RED)" + bare_switch_entries,
+                          "FRITZ!DECT 301 > Heizung" + bare_thermostat_entries + " | ---",
                           "FRITZ!DECT 500 > Lampe (GREEN): An/Aus | Helligkeit",
                           "FRITZ!DECT 500 > ---"}));
     QCOMPARE(state_requests(sim).size(), requests);
@@ -734,8 +763,8 @@ void TestDeviceMenus::old_router_colours_from_the_list()
     start(sim);
 
     QCOMPARE(device_entries(m_state),
-             QStringList({"FRITZ!DECT 200 > Kaffee (GREEN)" + switch_entries,
-                          "FRITZ!DECT 210 > Terrasse (RED)" + switch_entries,
+             QStringList({"FRITZ!DECT 200 > Kaffee (GREEN)" + bare_switch_entries,
+                          "FRITZ!DECT 210 > Terrasse (RED)" + bare_switch_entries,
                           "FRITZ!DECT 500 > Lampe (RED): An/Aus | Helligkeit",
                           "FRITZ!DECT 500 > ---"}));
     QCOMPARE(state_requests(sim), QStringList({"1", "2", "3"}));
@@ -778,7 +807,7 @@ void TestDeviceMenus::failed_list_keeps_earlier_entries_data()
                 QStringLiteral("</devicelist>"))
             .toUtf8();
     };
-    const QStringList kept{"FRITZ!DECT 200 > Erste (GREEN)" + switch_entries};
+    const QStringList kept{"FRITZ!DECT 200 > Erste (GREEN)" + bare_switch_entries};
 
     QTest::newRow("repeated attribute")
         << read_fixture("temperature/device_temperature.xml") << QStringList() << QStringList();

@@ -279,6 +279,9 @@ void Household::set_device_behaviour(Firmware firmware, std::chrono::millisecond
 Reply Household::run(const std::string& command, const Params& params)
 {
     settle_switches();
+    if (Reply reply; m_features.run(command, params, m_devicelist, m_device_firmware, reply)) {
+        return reply;
+    }
     using Handler = Reply (Household::*)(const Params&);
     static const std::map<std::string, Handler> handlers = {
         {"getdevicelistinfos", &Household::getdevicelistinfos},

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "device_features.h"
 #include "firmware.h"
 #include "query.h"
+#include "reply.h"
 
 #include <chrono>
 #include <map>
@@ -11,13 +13,6 @@
 #include <vector>
 
 namespace routersim {
-
-struct Reply
-{
-    int status = 200;
-    std::string body;
-    std::string content_type = "text/plain; charset=utf-8";
-};
 
 // The devices and templates of a scenario with their current state, answering
 // the commands of the smart-home page. Not thread-safe; the simulator locks.
@@ -47,6 +42,9 @@ public:
     std::string level_percentage(const std::string& ain) const;
     std::string tsoll(const std::string& ain) const;
     const std::vector<std::string>& applied_templates() const { return m_applied; }
+
+    // Power, statistics, lamp colours, boost and open window.
+    DeviceFeatures& features() { return m_features; }
 
 private:
     // What applying a template does to one device (our scenario extension
@@ -99,6 +97,7 @@ private:
     std::map<std::string, PendingSwitch> m_pending;
     std::map<std::string, std::vector<Setting>> m_template_settings;
     std::vector<std::string> m_applied;
+    DeviceFeatures m_features;
 };
 
 } // namespace routersim

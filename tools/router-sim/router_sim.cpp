@@ -170,6 +170,12 @@ public:
         m_sessions.clear();
     }
 
+    void set_clock(DeviceFeatures::Clock clock)
+    {
+        std::lock_guard lock(m_mutex);
+        m_household.features().set_clock(std::move(clock));
+    }
+
     template <typename Reader> auto read(Reader reader) const
     {
         std::lock_guard lock(m_mutex);
@@ -525,6 +531,11 @@ void Simulator::set_options(const Options& options)
 void Simulator::expire_sessions()
 {
     m_impl->expire_sessions();
+}
+
+void Simulator::set_clock(std::function<std::int64_t()> clock)
+{
+    m_impl->set_clock(std::move(clock));
 }
 
 std::string Simulator::device_state(const std::string& ain) const

@@ -7,6 +7,7 @@
 
 #include "firmware.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -77,6 +78,9 @@ public:
 
     void set_options(const Options& options);
     void expire_sessions();
+    // The router's time in seconds since 1970, for boost, open window and
+    // statistics; by default the system's.
+    void set_clock(std::function<std::int64_t()> clock);
 
     // Current state of a device by its identifier; "" when it has no such value.
     std::string device_state(const std::string& ain) const;

@@ -1,0 +1,93 @@
+#include "router/device_stats.h"
+
+#include "router/errors.h"
+#include "router/number_text.h"
+#include "router/xml_reply.h"
+
+#include <QStringList>
+
+namespace {
+
+// How many of the router's steps make one unit shown: tenths of a degree,
+// percent, millivolts, hundredths of a watt, watt-hours. Dividing keeps 215
+// tenths at exactly the double nearest 21.5.
+struct Kind
+{
+    const char* element;
+    std::vector<StatsSeries> DeviceStats::*series;
+    double steps_per_unit;
+};
+
+const Kind kinds[] = {
+    {"temperature", &DeviceStats::temperature, 10},
+    {"humidity", &DeviceStats::humidity, 1},
+    {"voltage", &DeviceStats::voltage, 1000},
+    {"power", &DeviceStats::power, 100},
+    {"energy", &DeviceStats::energy, 1000},
+};
+
+std::optional<double> stats_value(const QString& text, double steps_per_unit)
+{
+    if (text.trimmed() == u"-")
+        return std::nullopt;
+    const std::optional<qint64> value = parse_reading(text);
+    if (!value)
+        throw ReplyError("statistics value is empty");
+    return double(*value) / steps_per_unit;
+}
+
+qint64 positive_attribute(pugi::xml_node stats, const char* name)
+{
+    const std::optional<qint64> value = parse_reading(attribute_text(stats, name));
+    if (!value || *value < 0)
+        throw ReplyError(std::string("statistics without a valid ") + name);
+    return *value;
+}
+
+StatsSeries read_series(pugi::xml_node stats, double steps_per_unit, const QDateTime& received)
+{
+    StatsSeries series;
+    series.grid_seconds = positive_attribute(stats, "grid");
+    if (series.grid_seconds == 0)
+        throw ReplyError("statistics with a grid of 0 seconds");
+    const std::optional<qint64> datatime = parse_reading(attribute_text(stats, "datatime"));
+    series.newest = datatime ? QDateTime::fromSecsSinceEpoch(*datatime) : received;
+
+    const QString text = element_text(stats).value_or(QString());
+    if (!text.trimmed().isEmpty()) {
+        for (const QString& value : text.split(u','))
+            series.values.push_back(stats_value(value, steps_per_unit));
+    }
+    const qint64 count = positive_attribute(stats, "count");
+    if (count != qint64(series.values.size()))
+        throw ReplyError("statistics announce " + std::to_string(count) + " values and hold " +
+                         std::to_string(series.values.size()));
+    return series;
+}
+
+} // namespace
+
+DeviceStats parse_device_stats(const QByteArray& reply, const QDateTime& received)
+{
+    const pugi::xml_document doc = parse_xml_bytes(reply);
+    const pugi::xml_node root = doc.document_element();
+    if (node_name(root) != u"devicestats")
+        throw ReplyError("reply is not device statistics: root element " +
+                         node_name(root).toStdString());
+    DeviceStats device_stats;
+    for (const Kind& kind : kinds) {
+        for (pugi::xml_node stats : root.child(kind.element).children("stats"))
+            (device_stats.*kind.series)
+                .push_back(read_series(stats, kind.steps_per_unit, received));
+    }
+    return device_stats;
+}
+
+const StatsSeries* series_with_grid(const std::vector<StatsSeries>& series, qint64 grid_seconds)
+{
+    for (const StatsSeries& candidate : series) {
+        if (candidate.grid_seconds == grid_seconds)
+            return &candidate;
+    }
+    return nullptr;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+
+#include <optional>
+#include <vector>
+
+// One series of a getbasicdevicestats reply: values a fixed time apart,
+// newest first as the router sends them. A value the router does not have
+// ("-") is nothing: a gap.
+struct StatsSeries
+{
+    qint64 grid_seconds = 0;
+    QDateTime newest; // the time of values[0]
+    std::vector<std::optional<double>> values;
+
+    QDateTime time_of(qsizetype index) const { return newest.addSecs(-grid_seconds * index); }
+};
+
+// The statistics of one device, each in the unit the program shows: degrees
+// Celsius, percent, volts, watts and kilowatt-hours. A kind the device does
+// not measure has no series; energy comes as days and as months.
+struct DeviceStats
+{
+    std::vector<StatsSeries> temperature;
+    std::vector<StatsSeries> humidity;
+    std::vector<StatsSeries> voltage;
+    std::vector<StatsSeries> power;
+    std::vector<StatsSeries> energy;
+};
+
+// The router's grids of the energy series.
+constexpr qint64 grid_day_seconds = 86400;
+constexpr qint64 grid_month_seconds = 2678400;
+
+// `received` is when the reply came; it dates the newest values unless a
+// series carries the router's own time of them (datatime). Throws ReplyError
+// for a reply that is not XML, a count that does not match its values, a
+// grid that is not positive and a value that is neither a number nor "-".
+DeviceStats parse_device_stats(const QByteArray& reply, const QDateTime& received);
+
+// The first series with that grid; nullptr when there is none.
+const StatsSeries* series_with_grid(const std::vector<StatsSeries>& series, qint64 grid_seconds);
