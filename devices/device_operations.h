@@ -50,7 +50,9 @@ void read_energy(AppState& state, const DeviceRow& row, const DeviceRecord& devi
 void read_voltage_entry(AppState& state, const DeviceRow& row, const DeviceRecord& device);
 void read_humidity_entry(AppState& state, const DeviceRow& row, const DeviceRecord& device);
 void read_modes_entry(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+#ifdef KIVARO_HISTORY_CHARTS
 void show_history(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+#endif
 // "Boost" and "Fenster offen" open the value panel for the duration; its
 // "Ausführen" starts the mode until now plus that many minutes.
 void boost(AppState& state, const DeviceRow& row, const DeviceRecord& device);

@@ -2,7 +2,9 @@
 #include "app/router_io.h"
 #include "app/work_area.h"
 #include "devices/device_operations.h"
+#ifdef KIVARO_HISTORY_CHARTS
 #include "devices/history_window.h"
+#endif
 #include "devices/product_table.h"
 #include "router/device_list.h"
 #include "router/feature_readings.h"
@@ -192,9 +194,11 @@ void end_window_open(AppState& state, const DeviceRow& /*row*/, const DeviceReco
     end_timed_mode(state, device, window_command, QStringLiteral("Fenster offen"));
 }
 
+#ifdef KIVARO_HISTORY_CHARTS
 void show_history(AppState& state, const DeviceRow& /*row*/, const DeviceRecord& device)
 {
     const DeviceStats stats =
         read_device_stats(state.router, router_io(state), device.name, device.ain, state.clock());
     show_history_window(device.name, device.ain, stats, state.app);
 }
+#endif

@@ -9,15 +9,26 @@ namespace {
 
 // Entries beyond the design's come after its entries, so that those keep
 // their places.
-const DeviceMenuEntry history_entry = {
-    "Verlauf anzeigen", show_history, &DeviceFunctions::statistics};
+#ifdef KIVARO_HISTORY_CHARTS
+const std::vector<DeviceMenuEntry> history_entries = {
+    {"Verlauf anzeigen", show_history, &DeviceFunctions::statistics}};
+#else
+// Built without Qt Charts, which draws the history.
+const std::vector<DeviceMenuEntry> history_entries;
+#endif
 
-const std::vector<DeviceMenuEntry> power_meter_entries = {
-    {"Leistung lesen", read_power, &DeviceFunctions::energy_meter},
-    {"Energie lesen", read_energy, &DeviceFunctions::energy_meter},
-    {"Spannung lesen", read_voltage_entry, &DeviceFunctions::energy_meter},
-    history_entry,
-};
+std::vector<DeviceMenuEntry> joined(std::vector<DeviceMenuEntry> first,
+                                    const std::vector<DeviceMenuEntry>& then)
+{
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
+const std::vector<DeviceMenuEntry> power_meter_entries =
+    joined({{"Leistung lesen", read_power, &DeviceFunctions::energy_meter},
+            {"Energie lesen", read_energy, &DeviceFunctions::energy_meter},
+            {"Spannung lesen", read_voltage_entry, &DeviceFunctions::energy_meter}},
+           history_entries);
 
 const std::vector<DeviceMenuEntry> mode_entries = {
     {"Boost", boost},
@@ -27,22 +38,13 @@ const std::vector<DeviceMenuEntry> mode_entries = {
     {"Modus lesen", read_modes_entry},
 };
 
-const std::vector<DeviceMenuEntry> humidity_entries = {
-    {"Luftfeuchtigkeit lesen", read_humidity_entry, &DeviceFunctions::humidity},
-    history_entry,
-};
+const std::vector<DeviceMenuEntry> humidity_entries = joined(
+    {{"Luftfeuchtigkeit lesen", read_humidity_entry, &DeviceFunctions::humidity}}, history_entries);
 
 const std::vector<DeviceMenuEntry> color_entries = {
     {"Farbe", nullptr, &DeviceFunctions::color, ColorSubmenu::colors},
     {"Farbtemperatur", nullptr, &DeviceFunctions::color_temperature, ColorSubmenu::temperatures},
 };
-
-std::vector<DeviceMenuEntry> joined(std::vector<DeviceMenuEntry> first,
-                                    const std::vector<DeviceMenuEntry>& then)
-{
-    first.insert(first.end(), then.begin(), then.end());
-    return first;
-}
 
 const std::vector<DeviceMenuEntry> switch_entries =
     joined({{"An/Aus", givename}, {"Temperatur-Sensor lesen", read_temperatur_sensor}},
@@ -57,7 +59,7 @@ const std::vector<DeviceMenuEntry> heating_entries = {
 };
 
 const std::vector<DeviceMenuEntry> thermostat_entries =
-    joined(joined(heating_entries, mode_entries), {history_entry});
+    joined(joined(heating_entries, mode_entries), history_entries);
 
 // The submenu is labelled with the product's first name.
 DeviceRow row(const char* object_name,
@@ -167,11 +169,11 @@ std::vector<DeviceRow> make_kind_rows()
         joined({{"An/Aus", givename}, {"Helligkeit", slider, &DeviceFunctions::level}},
                color_entries),
         brightness_panel()));
-    rows.push_back(
-        make_kind_row(DeviceKind::alarm_sensor,
-                      "Melder",
-                      "alarmmenu",
-                      {{"Alarm Status lesen", alert_status}, battery, temperature, history_entry}));
+    rows.push_back(make_kind_row(
+        DeviceKind::alarm_sensor,
+        "Melder",
+        "alarmmenu",
+        joined({{"Alarm Status lesen", alert_status}, battery, temperature}, history_entries)));
     rows.push_back(make_kind_row(DeviceKind::meter_reader,
                                  "Stromzähler",
                                  "metermenu",
@@ -189,8 +191,10 @@ std::vector<DeviceRow> make_kind_rows()
                                  "Taster",
                                  "buttonmenu",
                                  joined({battery, temperature}, humidity_entries)));
-    rows.push_back(make_kind_row(
-        DeviceKind::temperature_sensor, "Sensoren", "sensormenu", {temperature, history_entry}));
+    rows.push_back(make_kind_row(DeviceKind::temperature_sensor,
+                                 "Sensoren",
+                                 "sensormenu",
+                                 joined({temperature}, history_entries)));
     rows.push_back(
         make_kind_row(DeviceKind::switch_group, "Gruppen", "groupmenu", {{"An/Aus", givename}}));
     rows.push_back(make_kind_row(DeviceKind::heating_group,

@@ -1,14 +1,18 @@
 #include "app/app_state.h"
 #include "app/startup.h"
 #include "devices/colored_menu.h"
+#ifdef KIVARO_HISTORY_CHARTS
 #include "devices/history_window.h"
+#endif
 #include "devices/value_slider.h"
 #include "router_sim.h"
 #include "support/test_env.h"
 #include "support/window_fixture.h"
 
 #include <QApplication>
+#ifdef KIVARO_HISTORY_CHARTS
 #include <QChartView>
+#endif
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
@@ -59,6 +63,7 @@ QStringList with_sid(const QStringList& requests, const QString& sid)
     return targets;
 }
 
+#ifdef KIVARO_HISTORY_CHARTS
 QList<HistoryWindow*> history_windows()
 {
     QList<HistoryWindow*> windows;
@@ -77,6 +82,7 @@ QStringList chart_names(const HistoryWindow& window)
     names.sort();
     return names;
 }
+#endif
 
 // The submenu as the user opens it, then closes it.
 void open_and_close(QMenu* menu)
@@ -127,8 +133,10 @@ void TestFeatureEntries::init()
 
 void TestFeatureEntries::cleanup()
 {
+#ifdef KIVARO_HISTORY_CHARTS
     for (HistoryWindow* window : history_windows())
         delete window;
+#endif
     finish();
 }
 
@@ -503,6 +511,7 @@ void TestFeatureEntries::unsupported_command_says_so_data()
         << "dect210menu"
         << "Terrasse"
         << "Energie lesen" << QStringLiteral("Diese Fritz-Box unterstützt getswitchenergy nicht.");
+#ifdef KIVARO_HISTORY_CHARTS
     QTest::newRow("history answered 400")
         << "8.x"
         << "getbasicdevicestats"
@@ -510,6 +519,7 @@ void TestFeatureEntries::unsupported_command_says_so_data()
         << "Kaffeemaschine"
         << "Verlauf anzeigen"
         << QStringLiteral("Diese Fritz-Box unterstützt getbasicdevicestats nicht.");
+#endif
 }
 
 // A 400 says the firmware lacks the command, with one diagnostic; no
@@ -534,7 +544,9 @@ void TestFeatureEntries::unsupported_command_says_so()
     const QStringList errors = text_of(m_err).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors[0].contains(QStringLiteral("with status 400")), qPrintable(errors[0]));
+#ifdef KIVARO_HISTORY_CHARTS
     QCOMPARE(history_windows().size(), 0);
+#endif
 }
 
 void TestFeatureEntries::history_opens_one_window_per_device_data()
@@ -561,6 +573,10 @@ void TestFeatureEntries::history_opens_one_window_per_device_data()
 // the main window stays usable beside it.
 void TestFeatureEntries::history_opens_one_window_per_device()
 {
+#ifndef KIVARO_HISTORY_CHARTS
+    QSKIP("built without Qt Charts, which draws the history: the Windows cross build, whose SDK "
+          "cannot get Qt Charts' sources here");
+#else
     QFETCH(QString, menu);
     QFETCH(QString, device);
     QFETCH(QString, ain);
@@ -592,6 +608,7 @@ void TestFeatureEntries::history_opens_one_window_per_device()
     QVERIFY(windows.contains(window));
     QCOMPARE(status_text(), QStringLiteral("vorher"));
     QCOMPARE(m_err.str(), std::string());
+#endif
 }
 
 QTEST_MAIN(TestFeatureEntries)
