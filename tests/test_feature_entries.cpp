@@ -43,26 +43,6 @@ const QString heizungen = QStringLiteral("grp303E4F-3F7D9BE07");
 // local time, so that the status line's clock reads the same everywhere.
 const QDateTime noon(QDate(2024, 1, 7), QTime(12, 0));
 
-QAction* entry_labelled(QMenu* menu, const QString& label)
-{
-    if (!menu)
-        return nullptr;
-    for (QAction* action : menu->actions()) {
-        if (!action->isSeparator() && plain_label(action) == label)
-            return action;
-    }
-    return nullptr;
-}
-
-// "switchcmd=<command>&..." with the session for {sid}.
-QStringList with_sid(const QStringList& requests, const QString& sid)
-{
-    QStringList targets;
-    for (const QString& request : requests)
-        targets << command_page + QString(request).replace(QStringLiteral("{sid}"), sid);
-    return targets;
-}
-
 #ifdef KIVARO_HISTORY_CHARTS
 QList<HistoryWindow*> history_windows()
 {

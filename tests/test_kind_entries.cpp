@@ -29,26 +29,6 @@ const QString zaehler = QStringLiteral("15282%200736104-1");
 const QString heizungen = QStringLiteral("grp303E4F-3F7D9BE07");
 const QString steckdosen = QStringLiteral("grp303E4F-3F7D9BE08");
 
-QAction* entry_labelled(QMenu* menu, const QString& label)
-{
-    if (!menu)
-        return nullptr;
-    for (QAction* action : menu->actions()) {
-        if (!action->isSeparator() && plain_label(action) == label)
-            return action;
-    }
-    return nullptr;
-}
-
-// "switchcmd=<command>&..." with the session for {sid}.
-QStringList with_sid(const QStringList& requests, const QString& sid)
-{
-    QStringList targets;
-    for (const QString& request : requests)
-        targets << command_page + QString(request).replace(QStringLiteral("{sid}"), sid);
-    return targets;
-}
-
 } // namespace
 
 // The entries of the submenus of devices no product row takes, chosen in

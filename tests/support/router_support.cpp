@@ -148,3 +148,11 @@ QString scenario_path(const QString& name)
 {
     return QStringLiteral(KIVARO_SCENARIOS_DIR "/") + name;
 }
+
+QStringList with_sid(const QStringList& requests, const QString& sid)
+{
+    QStringList targets;
+    for (const QString& request : requests)
+        targets << command_page + QString(request).replace(QStringLiteral("{sid}"), sid);
+    return targets;
+}

@@ -31,6 +31,9 @@ void log_in(RouterSession& session, const RouterIo& io, routersim::Simulator& si
 // Where every router command goes; the rest of a request's target follows.
 inline const QString command_page = QStringLiteral("/webservices/homeautoswitch.lua?switchcmd=");
 
+// The targets of "<command>&..." requests, with `sid` for each "{sid}".
+QStringList with_sid(const QStringList& requests, const QString& sid);
+
 // Holds the simulator's reply to each request whose target contains one of
 // `parts` until the test lets it go, so that a test can look at the program
 // while it waits; other requests pass. The gate opens for good when it goes.

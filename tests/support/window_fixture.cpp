@@ -2,11 +2,13 @@
 
 #include "app/main_window.h"
 #include "devices/colored_menu.h"
+#include "devices/menu_entry.h"
 #include "router/device_list.h"
 
 #include <QAction>
 #include <QGridLayout>
 #include <QMainWindow>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 
@@ -146,4 +148,15 @@ void WindowFixture::finish()
     m_dir.reset();
     const QStringList problems = m_boxes.problems();
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+}
+
+QAction* entry_labelled(QMenu* menu, const QString& label)
+{
+    if (!menu)
+        return nullptr;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator() && plain_label(action) == label)
+            return action;
+    }
+    return nullptr;
 }

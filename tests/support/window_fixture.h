@@ -33,6 +33,9 @@ QStringList action_texts(const QList<QAction*>& actions);
 // What "Gerät" always lists: the seven product submenus, each followed by a separator.
 QStringList device_menu_texts();
 
+// The entry of `menu` that the user reads as `label`; none when there is none.
+QAction* entry_labelled(QMenu* menu, const QString& label);
+
 // Chooses an entry as the user does: it has to be there and enabled.
 void trigger(QAction* action);
 
