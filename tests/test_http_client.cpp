@@ -1,5 +1,6 @@
 #include "router/errors.h"
 #include "router/http_client.h"
+#include "support/router_support.h"
 #include "support/self_signed_server.h"
 
 #include <QElapsedTimer>
@@ -189,6 +190,9 @@ void TestHttpClient::certificate_failure_has_its_own_kind()
     QFETCH(bool, trust_certificate);
     QFETCH(bool, server_stopped);
     QFETCH(Outcome, outcome);
+    if (running_under_wine() && !server_stopped)
+        QSKIP("Wine's Schannel accepts an untrusted self-signed certificate although "
+              "verification is on, and matches no certificate to an IP address");
 
     auto server = std::make_unique<SelfSignedServer>();
     QVERIFY(server->valid());

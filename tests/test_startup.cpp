@@ -779,6 +779,9 @@ void TestStartup::stored_address_is_used_at_start_data()
 void TestStartup::stored_address_is_used_at_start()
 {
     QFETCH(StoredRouter, stored);
+    if (running_under_wine() && stored == StoredRouter::self_signed_certificate)
+        QSKIP("Wine's Schannel accepts an untrusted self-signed certificate although "
+              "verification is on");
     Simulator sim(Options{}, minimal_scenario);
     sim.start();
     Simulator gone(Options{}, minimal_scenario);

@@ -9,6 +9,16 @@
 #include <condition_variable>
 #include <mutex>
 
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
 namespace {
 
 void write_line(std::ostringstream& stream, const QString& line)
@@ -155,4 +165,15 @@ QStringList with_sid(const QStringList& requests, const QString& sid)
     for (const QString& request : requests)
         targets << command_page + QString(request).replace(QStringLiteral("{sid}"), sid);
     return targets;
+}
+
+bool running_under_wine()
+{
+#ifdef Q_OS_WIN
+    // Wine's ntdll has an export of its own that Windows' lacks.
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
 }

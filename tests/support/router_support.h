@@ -67,3 +67,7 @@ int line_count(const std::ostringstream& stream);
 QString fixture_path(const QString& relative);
 QByteArray read_fixture(const QString& relative);
 QString scenario_path(const QString& name);
+
+// Wine is not a faithful Windows; tests of what only Windows itself does
+// skip there, naming what Wine lacks.
+bool running_under_wine();

@@ -6,16 +6,6 @@
 #include <QFile>
 #include <QStandardPaths>
 
-#ifdef Q_OS_WIN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#endif
-
 namespace {
 
 // Every test program gets a home and data folders of its own, set before
@@ -68,15 +58,4 @@ void use_test_router(AppState& state,
 void log_in(AppState& state, routersim::Simulator& sim)
 {
     log_in(state.router, router_io(state), sim);
-}
-
-bool running_under_wine()
-{
-#ifdef Q_OS_WIN
-    // Wine's ntdll has an export of its own that Windows' lacks.
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-#else
-    return false;
-#endif
 }

@@ -35,7 +35,3 @@ void use_test_router(AppState& state,
 // Logs the state in with the simulator's default account, then forgets the
 // requests that took so that a test sees only its own.
 void log_in(AppState& state, routersim::Simulator& sim);
-
-// Wine is not a faithful Windows; tests of what only Windows itself does
-// skip there, naming what Wine lacks.
-bool running_under_wine();
