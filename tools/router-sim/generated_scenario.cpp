@@ -44,6 +44,23 @@ std::string battery(int percent)
            "        <batterylow>0</batterylow>\n";
 }
 
+std::string simple_on_off(int state)
+{
+    return "        <simpleonoff>\n"
+           "            <state>" +
+           std::to_string(state) +
+           "</state>\n"
+           "        </simpleonoff>\n";
+}
+
+std::string half_level()
+{
+    return "        <levelcontrol>\n"
+           "            <level>128</level>\n"
+           "            <levelpercentage>50</levelpercentage>\n"
+           "        </levelcontrol>\n";
+}
+
 std::string switch_device(const std::string& ain, int number)
 {
     return device_head(
@@ -63,16 +80,7 @@ std::string lamp_device(const std::string& ain, int number)
 {
     return device_head(
                ain, 2000 + number, "237572", "FRITZ!DECT 500", "Lampe " + std::to_string(number)) +
-           "        <simpleonoff>\n"
-           "            <state>" +
-           std::to_string(number % 2) +
-           "</state>\n"
-           "        </simpleonoff>\n"
-           "        <levelcontrol>\n"
-           "            <level>128</level>\n"
-           "            <levelpercentage>50</levelpercentage>\n"
-           "        </levelcontrol>\n"
-           "    </device>\n";
+           simple_on_off(number % 2) + half_level() + "    </device>\n";
 }
 
 std::string thermostat_device(const std::string& ain, int number)
@@ -107,12 +115,7 @@ std::string zigbee_outlet(const std::string& ain, int number)
                        "40960",
                        "IKEA of Sweden TRADFRI control outlet",
                        "Zwischenstecker " + std::to_string(number)) +
-           "        <simpleonoff>\n"
-           "            <state>" +
-           std::to_string(number % 2) +
-           "</state>\n"
-           "        </simpleonoff>\n"
-           "    </device>\n";
+           simple_on_off(number % 2) + "    </device>\n";
 }
 
 std::string zigbee_lamp(const std::string& ain, int number)
@@ -122,16 +125,7 @@ std::string zigbee_lamp(const std::string& ain, int number)
                        "237572",
                        "IKEA of Sweden TRADFRI bulb E27",
                        "Zigbee-Lampe " + std::to_string(number)) +
-           "        <simpleonoff>\n"
-           "            <state>" +
-           std::to_string(number % 2) +
-           "</state>\n"
-           "        </simpleonoff>\n"
-           "        <levelcontrol>\n"
-           "            <level>128</level>\n"
-           "            <levelpercentage>50</levelpercentage>\n"
-           "        </levelcontrol>\n"
-           "    </device>\n";
+           simple_on_off(number % 2) + half_level() + "    </device>\n";
 }
 
 std::string thermostat_302(const std::string& ain, int number)
