@@ -27,7 +27,7 @@ namespace {
 
 const QLocale german(QLocale::German, QLocale::Germany);
 
-struct LineSpec
+struct LineLook
 {
     const char* object_name;
     QString title;
@@ -96,14 +96,14 @@ QLineSeries* new_run(QChart* chart, const QColor& color, QDateTimeAxis* time, QV
 
 // Each run of values without a gap is a line of its own, so that the chart
 // shows nothing where the router has no value.
-QChart* line_chart(const LineSpec& spec, const StatsSeries& series)
+QChart* line_chart(const LineLook& look, const StatsSeries& series)
 {
-    QChart* chart = new_chart(spec.title);
+    QChart* chart = new_chart(look.title);
     auto* time = new QDateTimeAxis;
     time->setTitleText(QStringLiteral("Uhrzeit"));
     time->setFormat(QStringLiteral("HH:mm"));
     chart->addAxis(time, Qt::AlignBottom);
-    QValueAxis* values = value_axis(chart, spec.value_title);
+    QValueAxis* values = value_axis(chart, look.value_title);
 
     std::vector<double> shown;
     QLineSeries* run = nullptr;
@@ -114,7 +114,7 @@ QChart* line_chart(const LineSpec& spec, const StatsSeries& series)
             continue;
         }
         if (!run)
-            run = new_run(chart, spec.color, time, values);
+            run = new_run(chart, look.color, time, values);
         run->append(double(series.time_of(index).toMSecsSinceEpoch()), *value);
         shown.push_back(*value);
     }
@@ -125,10 +125,10 @@ QChart* line_chart(const LineSpec& spec, const StatsSeries& series)
     }
     // An empty series still gets a time span, so that the axis can be drawn.
     const qsizetype oldest = std::max<qsizetype>(qsizetype(series.values.size()) - 1, 1);
-    fit_times(time, series.time_of(oldest), series.newest, spec.tick_seconds);
-    fit_values(values, shown, spec.from_zero);
+    fit_times(time, series.time_of(oldest), series.newest, look.tick_seconds);
+    fit_values(values, shown, look.from_zero);
     if (shown.empty())
-        chart->setTitle(spec.title + QStringLiteral(" (keine Werte)"));
+        chart->setTitle(look.title + QStringLiteral(" (keine Werte)"));
     return chart;
 }
 
@@ -188,9 +188,9 @@ QChart* energy_chart(const QString& title,
 std::vector<std::pair<const char*, QChart*>> charts_of(const DeviceStats& stats)
 {
     std::vector<std::pair<const char*, QChart*>> charts;
-    const auto add_line = [&](const std::vector<StatsSeries>& kind, const LineSpec& spec) {
+    const auto add_line = [&](const std::vector<StatsSeries>& kind, const LineLook& look) {
         if (!kind.empty())
-            charts.emplace_back(spec.object_name, line_chart(spec, kind.front()));
+            charts.emplace_back(look.object_name, line_chart(look, kind.front()));
     };
     add_line(stats.temperature,
              {"temperature_chart",

@@ -7,8 +7,8 @@
 
 namespace {
 
-// Entries beyond the design's come after its entries, so that those keep
-// their places.
+// Newer entries come after a row's long-standing ones, so that those keep
+// their places for users who know them.
 #ifdef KIVARO_HISTORY_CHARTS
 const std::vector<DeviceMenuEntry> history_entries = {
     {"Verlauf anzeigen", show_history, &DeviceFunctions::statistics}};

@@ -19,8 +19,8 @@ using routersim::Simulator;
 
 namespace {
 
-// The design's entries first, in their places; what a device can do beyond
-// them comes after.
+// The long-standing entries first, in their places; what a device can do
+// beyond them comes after.
 const QString power_meter_entries =
     QStringLiteral(" | Leistung lesen | Energie lesen | Spannung lesen | Verlauf anzeigen");
 const QString mode_entries = QStringLiteral(
