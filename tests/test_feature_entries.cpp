@@ -122,11 +122,7 @@ void TestFeatureEntries::cleanup()
 
 void TestFeatureEntries::start(const char* firmware)
 {
-    QFile file(scenario_path(QStringLiteral("demo.xml")));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray demo =
-        file.readAll().replace("firmware=\"8.x\"", QByteArray("firmware=\"") + firmware + '"');
-    m_sim = std::make_unique<Simulator>(Options{}, demo.toStdString());
+    m_sim = std::make_unique<Simulator>(Options{}, demo_scenario(firmware));
     m_sim->set_clock([] { return noon.toSecsSinceEpoch(); });
     m_sim->start();
     m_state.clock = [] { return noon; };

@@ -73,11 +73,7 @@ void TestKindEntries::cleanup()
 
 void TestKindEntries::start(const Options& options, const char* firmware)
 {
-    QFile file(scenario_path(QStringLiteral("demo.xml")));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray demo =
-        file.readAll().replace("firmware=\"8.x\"", QByteArray("firmware=\"") + firmware + '"');
-    m_sim = std::make_unique<Simulator>(options, demo.toStdString());
+    m_sim = std::make_unique<Simulator>(options, demo_scenario(firmware));
     m_sim->start();
     use_test_router(m_state, m_sim->base_url(), m_out, m_err);
     run_startup(m_state);

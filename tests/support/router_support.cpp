@@ -177,3 +177,13 @@ bool running_under_wine()
     return false;
 #endif
 }
+
+std::string demo_scenario(const char* firmware)
+{
+    QFile file(scenario_path(QStringLiteral("demo.xml")));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read the demo household: %s", qPrintable(file.errorString()));
+    return file.readAll()
+        .replace("firmware=\"8.x\"", QByteArray("firmware=\"") + firmware + '"')
+        .toStdString();
+}

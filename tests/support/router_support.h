@@ -67,6 +67,8 @@ int line_count(const std::ostringstream& stream);
 QString fixture_path(const QString& relative);
 QByteArray read_fixture(const QString& relative);
 QString scenario_path(const QString& name);
+// The demo household of the simulator, its router on that firmware profile.
+std::string demo_scenario(const char* firmware);
 
 // Wine is not a faithful Windows; tests of what only Windows itself does
 // skip there, naming what Wine lacks.
