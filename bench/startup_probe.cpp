@@ -3,7 +3,7 @@
 // how long the start took from the moment it launched this process.
 
 #include "app/app_state.h"
-#include "app/startup.h"
+#include "shell/startup.h"
 
 #include <QApplication>
 

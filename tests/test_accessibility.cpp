@@ -1,10 +1,10 @@
 #include "app/app_state.h"
-#include "app/main_window.h"
 #include "devices/colored_menu.h"
 #include "devices/device_menus.h"
 #include "devices/device_operations.h"
 #include "devices/templates.h"
 #include "settings/settings_db.h"
+#include "shell/main_window.h"
 #include "support/window_fixture.h"
 
 #include <QAccessible>

@@ -1,10 +1,10 @@
 #include "app/app_state.h"
-#include "app/main_window.h"
-#include "app/startup.h"
 #include "devices/colored_menu.h"
 #include "devices/device_menus.h"
 #include "router/xml_reply.h"
 #include "router_sim.h"
+#include "shell/main_window.h"
+#include "shell/startup.h"
 #include "support/test_env.h"
 #include "support/window_fixture.h"
 

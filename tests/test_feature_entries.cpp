@@ -1,6 +1,6 @@
 #include "app/app_state.h"
-#include "app/startup.h"
 #include "devices/colored_menu.h"
+#include "shell/startup.h"
 #ifdef KIVARO_HISTORY_CHARTS
 #include "devices/history_window.h"
 #endif

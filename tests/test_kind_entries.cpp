@@ -1,8 +1,8 @@
 #include "app/app_state.h"
-#include "app/startup.h"
 #include "devices/colored_menu.h"
 #include "devices/value_slider.h"
 #include "router_sim.h"
+#include "shell/startup.h"
 #include "support/test_env.h"
 #include "support/window_fixture.h"
 

@@ -1,7 +1,7 @@
 #include "app/app_state.h"
 #include "app/diagnostics.h"
-#include "app/startup.h"
 #include "settings/password_protection.h"
+#include "shell/startup.h"
 #include "support/test_env.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "app/app_state.h"
-#include "app/main_window.h"
 #include "settings/password_protection.h"
 #include "settings/settings_db.h"
+#include "shell/main_window.h"
 #include "support/test_env.h"
 #include "support/window_fixture.h"
 

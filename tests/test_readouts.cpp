@@ -1,10 +1,10 @@
 #include "app/app_state.h"
 #include "app/guard.h"
-#include "app/main_window.h"
 #include "devices/device_operations.h"
 #include "router/errors.h"
 #include "router/number_text.h"
 #include "router_sim.h"
+#include "shell/main_window.h"
 #include "support/test_env.h"
 #include "support/window_fixture.h"
 

@@ -1,12 +1,12 @@
 #include "app/app_state.h"
 #include "app/guard.h"
-#include "app/main_window.h"
 #include "devices/colored_menu.h"
 #include "devices/templates.h"
 #include "router/errors.h"
 #include "router/template_list.h"
 #include "router/xml_reply.h"
 #include "router_sim.h"
+#include "shell/main_window.h"
 #include "support/test_env.h"
 #include "support/window_fixture.h"
 

@@ -1,9 +1,9 @@
 #include "app/app_state.h"
 #include "app/guard.h"
-#include "app/main_window.h"
 #include "devices/device_operations.h"
 #include "devices/value_slider.h"
 #include "router_sim.h"
+#include "shell/main_window.h"
 #include "support/test_env.h"
 #include "support/window_fixture.h"
 

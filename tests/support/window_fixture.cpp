@@ -1,9 +1,9 @@
 #include "window_fixture.h"
 
-#include "app/main_window.h"
 #include "devices/colored_menu.h"
 #include "devices/menu_entry.h"
 #include "router/device_list.h"
+#include "shell/main_window.h"
 
 #include <QAction>
 #include <QGridLayout>

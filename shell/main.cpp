@@ -1,5 +1,5 @@
 #include "app/app_state.h"
-#include "app/startup.h"
+#include "shell/startup.h"
 
 #include <QApplication>
 

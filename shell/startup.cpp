@@ -1,9 +1,8 @@
-#include "app/startup.h"
+#include "shell/startup.h"
 
 #include "app/app_state.h"
 #include "app/diagnostics.h"
 #include "app/guard.h"
-#include "app/main_window.h"
 #include "app/message_boxes.h"
 #include "app/router_io.h"
 #include "app/version.h"
@@ -14,6 +13,7 @@
 #include "router/router_http.h"
 #include "router/session_login.h"
 #include "settings/settings_db.h"
+#include "shell/main_window.h"
 
 #include <QApplication>
 #include <QDir>

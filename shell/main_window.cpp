@@ -1,4 +1,4 @@
-#include "app/main_window.h"
+#include "shell/main_window.h"
 
 #include "app/app_state.h"
 #include "app/busy.h"
