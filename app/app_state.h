@@ -4,7 +4,7 @@
 #include "app/busy_state.h"
 #include "app/config.h"
 #include "app/work_area.h"
-#include "router/color_defaults.h"
+#include "router/lamp.h"
 #include "router/router_session.h"
 
 #include <QDateTime>

@@ -8,53 +8,27 @@ struct DeviceRecord;
 struct DeviceRow;
 
 // Entry operations of the device submenus, bound to their row and device
-// when the entry is built. The readouts are in readouts.cpp, "An/Aus" in
-// switching.cpp.
+// when the entry is built; one source file per device function
+// (<function>_entries.cpp). Names that do not say what they serve:
+//
+//   givename          "An/Aus": switches the device over and colours its entry
+//   slider            opens the value panel with the row's settings
+//   slider_var        the panel's current value (WorkArea), read by the
+//                     actions of its "Ausführen"
+//   heating_off       "HeizungAus": the thermostat's target set to off
+//   hunfun_status     a HAN-FUN unit's alarm state
+//   read_temperatur_* the measured (sensor) or the target (heating) temperature
+
+// Switch (switch_entries.cpp).
 void givename(AppState& state, const DeviceRow& row, const DeviceRecord& device);
-void read_temperatur_sensor(AppState& state, const DeviceRow& row, const DeviceRecord& device);
-void read_battery(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+
+// Thermostat (thermostat_entries.cpp). "Boost" and "Fenster offen" open the
+// value panel for the duration; its "Ausführen" starts the mode until now
+// plus that many minutes.
 void read_temperatur_heating(AppState& state, const DeviceRow& row, const DeviceRecord& device);
-void hunfun_status(AppState& state, const DeviceRow& row, const DeviceRecord& device);
-void heating_off(AppState& state, const DeviceRow& row, const DeviceRecord& device);
-
-// Readouts of devices shown by kind: the alarm state of alert/state, a meter
-// reader's count in kWh and a blind's position.
-void alert_status(AppState& state, const DeviceRow& row, const DeviceRecord& device);
-void read_meter(AppState& state, const DeviceRow& row, const DeviceRecord& device);
-void read_blind_position(AppState& state, const DeviceRow& row, const DeviceRecord& device);
-
-// A blind's "Öffnen", "Schließen" and "Stopp" (devices/blinds.cpp).
-void open_blind(AppState& state, const DeviceRow& row, const DeviceRecord& device);
-void close_blind(AppState& state, const DeviceRow& row, const DeviceRecord& device);
-void stop_blind(AppState& state, const DeviceRow& row, const DeviceRecord& device);
-
-// Opens the value panel for a lamp's brightness, a thermostat's target or a
-// blind's position; nothing for a row without a panel
-// (devices/value_panel.cpp).
-void slider(AppState& state, const DeviceRow& row, const DeviceRecord& device);
-// Actions of the panel's "Ausführen"; they read the work area's slider_var.
-void brightness(AppState& state, const DeviceRow& row, const DeviceRecord& device);
 void set_temperatur_heating(AppState& state, const DeviceRow& row, const DeviceRecord& device);
-void set_blind_position(AppState& state, const DeviceRow& row, const DeviceRecord& device);
-// Opens the value panel with these settings and range.
-void open_value_panel(AppState& state,
-                      const DeviceRow& row,
-                      const DeviceRecord& device,
-                      const PanelSettings& panel,
-                      const SliderRange& range);
-
-// What devices can do beyond switching (devices/features.cpp): a power
-// meter's readings, humidity, a thermostat's modes and the history window.
-void read_power(AppState& state, const DeviceRow& row, const DeviceRecord& device);
-void read_energy(AppState& state, const DeviceRow& row, const DeviceRecord& device);
-void read_voltage_entry(AppState& state, const DeviceRow& row, const DeviceRecord& device);
-void read_humidity_entry(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void heating_off(AppState& state, const DeviceRow& row, const DeviceRecord& device);
 void read_modes_entry(AppState& state, const DeviceRow& row, const DeviceRecord& device);
-#ifdef KIVARO_HISTORY_CHARTS
-void show_history(AppState& state, const DeviceRow& row, const DeviceRecord& device);
-#endif
-// "Boost" and "Fenster offen" open the value panel for the duration; its
-// "Ausführen" starts the mode until now plus that many minutes.
 void boost(AppState& state, const DeviceRow& row, const DeviceRecord& device);
 void window_open(AppState& state, const DeviceRow& row, const DeviceRecord& device);
 void start_boost(AppState& state, const DeviceRow& row, const DeviceRecord& device);
@@ -62,7 +36,46 @@ void start_window_open(AppState& state, const DeviceRow& row, const DeviceRecord
 void end_boost(AppState& state, const DeviceRow& row, const DeviceRecord& device);
 void end_window_open(AppState& state, const DeviceRow& row, const DeviceRecord& device);
 
-// Fill a lamp's "Farbe" and "Farbtemperatur" submenus from the router's
-// default colours (devices/colors.cpp).
+// Power meter (power_meter_entries.cpp): a plug's power, energy and voltage,
+// a meter reader's count in kWh.
+void read_power(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void read_energy(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void read_voltage_entry(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void read_meter(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+
+// Sensors (sensor_entries.cpp): temperature, battery, humidity and the alarm
+// state of alert/state.
+void read_temperatur_sensor(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void read_battery(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void read_humidity_entry(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void hunfun_status(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void alert_status(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+
+// Lamp (lamp_entries.cpp): the panel's brightness, and the "Farbe" and
+// "Farbtemperatur" submenus filled from the router's default colours.
+void brightness(AppState& state, const DeviceRow& row, const DeviceRecord& device);
 void fill_color_menu(AppState& state, const DeviceRecord& device, QMenu* menu);
 void fill_color_temperature_menu(AppState& state, const DeviceRecord& device, QMenu* menu);
+
+// Blind (blind_entries.cpp): "Öffnen", "Schließen", "Stopp", the panel's
+// position and its reading.
+void open_blind(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void close_blind(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void stop_blind(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void set_blind_position(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void read_blind_position(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+
+// Statistics (statistics_entries.cpp): the history window.
+#ifdef KIVARO_HISTORY_CHARTS
+void show_history(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+#endif
+
+// The value panel (value_panel.cpp): `slider` opens it for a lamp's
+// brightness, a thermostat's target or a blind's position, nothing for a row
+// without a panel; open_value_panel with other settings and range.
+void slider(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void open_value_panel(AppState& state,
+                      const DeviceRow& row,
+                      const DeviceRecord& device,
+                      const PanelSettings& panel,
+                      const SliderRange& range);

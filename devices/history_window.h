@@ -1,6 +1,6 @@
 #pragma once
 
-#include "router/device_stats.h"
+#include "router/statistics.h"
 
 #include <QString>
 #include <QWidget>

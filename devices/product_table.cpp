@@ -1,7 +1,8 @@
 #include "devices/product_table.h"
 
 #include "devices/device_operations.h"
-#include "router/readings.h"
+#include "router/lamp.h"
+#include "router/thermostat.h"
 
 #include <stdexcept>
 

@@ -8,7 +8,6 @@
 #include "devices/value_slider.h"
 #include "router/device_list.h"
 #include "router/number_text.h"
-#include "router/router_commands.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -17,17 +16,6 @@
 namespace {
 
 constexpr int action_button_gap = 2;
-
-// Sends the panel's value with the command and logs the reply; a refused
-// command ends the action before it confirms.
-void send_value(AppState& state,
-                const DeviceRecord& device,
-                const QString& command,
-                const QString& value)
-{
-    send_change_command(
-        state.router, router_io(state), command, {device.ain, value}, device.name, device.ain);
-}
 
 } // namespace
 
@@ -78,41 +66,4 @@ void open_value_panel(AppState& state,
     press_on_return(button, {value_slider});
     // As if reached by Tab, so that the style draws the focus frame at once.
     value_slider->setFocus(Qt::TabFocusReason);
-}
-
-void brightness(AppState& state, const DeviceRow& /*row*/, const DeviceRecord& device)
-{
-    const QString level = number_text(*state.work.slider_var);
-    send_value(state, device, QStringLiteral("setlevelpercentage"), level);
-    set_status_text(state.work,
-                    device.name + QStringLiteral(" wurde auf ") + level +
-                        QStringLiteral(" gesetzt."));
-}
-
-void set_temperatur_heating(AppState& state, const DeviceRow& /*row*/, const DeviceRecord& device)
-{
-    const QString level = number_text(*state.work.slider_var);
-    const QString param = number_text(level.toDouble() * 2.0);
-    write_out(state, level);
-    write_out(state, param);
-    send_value(state, device, QStringLiteral("sethkrtsoll"), param);
-    set_status_text(state.work,
-                    device.name + QStringLiteral(" wurde auf ") + level +
-                        QStringLiteral(" Grad gesetzt."));
-}
-
-// A blind takes its position like a lamp its brightness; a router that does
-// not know blinds answers 400, which the guard reports.
-void set_blind_position(AppState& state, const DeviceRow& /*row*/, const DeviceRecord& device)
-{
-    const QString level = number_text(*state.work.slider_var);
-    send_newer_command(state.router,
-                       router_io(state),
-                       QStringLiteral("setlevelpercentage"),
-                       {device.ain, level},
-                       device.name,
-                       device.ain);
-    set_status_text(state.work,
-                    device.name + QStringLiteral(" wurde auf ") + level +
-                        QStringLiteral(" % gesetzt."));
 }

@@ -1,7 +1,7 @@
 #include "router/device_kinds.h"
 
-#include "router/device_readings.h"
 #include "router/errors.h"
+#include "router/lamp.h"
 #include "router/xml_reply.h"
 
 #include <cstdint>

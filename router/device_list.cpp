@@ -4,7 +4,6 @@
 #include "router/router_commands.h"
 #include "router/xml_reply.h"
 
-#include <chrono>
 #include <string_view>
 
 namespace {
@@ -131,21 +130,6 @@ const char* switching_state_element(const ListedDevice& listed)
                                       : nullptr;
 }
 
-// What the router reports of a switched device.
-struct SwitchedState
-{
-    std::optional<QString> state;
-    bool busy = false;
-};
-
-SwitchedState read_switched_state(RouterSession& session, const RouterIo& io, const QString& ain)
-{
-    const HttpReply reply = send_switchcmd(session, io, QStringLiteral("getdeviceinfos"), {ain});
-    const QString xml = reply_text(reply);
-    return {first_element_text(xml, QStringLiteral("state")),
-            first_element_text(xml, QStringLiteral("txbusy")) == u"1"};
-}
-
 } // namespace
 
 DeviceRecord read_device_record(pugi::xml_node device)
@@ -179,15 +163,4 @@ void read_device_list(RouterSession& session,
             listed.state = states.read(state_element, listed.record, element);
         on_device(listed);
     }
-}
-
-std::optional<QString>
-read_state_when_settled(RouterSession& session, const RouterIo& io, const QString& ain)
-{
-    SwitchedState reported = read_switched_state(session, io, ain);
-    for (int retry = 0; reported.busy && retry < session.busy_retry_limit; ++retry) {
-        io.pause(std::chrono::milliseconds(session.busy_retry_interval_ms));
-        reported = read_switched_state(session, io, ain);
-    }
-    return reported.state;
 }

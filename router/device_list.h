@@ -56,9 +56,3 @@ struct ListedDevice
 void read_device_list(RouterSession& session,
                       const RouterIo& io,
                       const std::function<void(const ListedDevice&)>& on_device);
-
-// The state the router reports of a device just switched: right after a
-// command it may still report the old state while the device is busy taking
-// it, so it is asked again until it is not, within session's busy retry limit.
-std::optional<QString>
-read_state_when_settled(RouterSession& session, const RouterIo& io, const QString& ain);

@@ -1,6 +1,7 @@
 #include "router/router_commands.h"
 
 #include "router/errors.h"
+#include "router/number_text.h"
 #include "router/router_http.h"
 #include "router/session_login.h"
 #include "router/xml_reply.h"
@@ -210,4 +211,40 @@ std::optional<QString> read_deviceinfos(RouterSession& session,
 {
     const HttpReply reply = send_switchcmd(session, io, QStringLiteral("getdeviceinfos"), {ain});
     return first_element_text(reply_text(reply), positi);
+}
+
+int read_integer_command(RouterSession& session,
+                         const RouterIo& io,
+                         const QString& command,
+                         const QString& name,
+                         const QString& ain)
+{
+    const HttpReply reply = send_switchcmd(session, io, command, {ain});
+    write_reply_diagnostics(io, reply, name, ain);
+    return parse_integer_reply(reply_text(reply));
+}
+
+QString read_device_value(RouterSession& session,
+                          const RouterIo& io,
+                          const QString& name,
+                          const QString& ain,
+                          const char* parent,
+                          const char* child)
+{
+    const HttpReply reply = send_switchcmd(session, io, QStringLiteral("getdeviceinfos"), {ain});
+    const pugi::xml_document doc = parse_xml_text(reply_text(reply));
+    const std::optional<QString> text = element_text(first_element_named(doc, parent).child(child));
+    if (!text || text->trimmed().isEmpty())
+        throw ReplyError(std::string("device information without ") + parent + '/' + child);
+    router_out(io, *text);
+    router_out(io, name + u' ' + ain);
+    return *text;
+}
+
+QByteArray read_newer_deviceinfos(RouterSession& session,
+                                  const RouterIo& io,
+                                  const QString& name,
+                                  const QString& ain)
+{
+    return send_newer_command(session, io, QStringLiteral("getdeviceinfos"), {ain}, name, ain).body;
 }

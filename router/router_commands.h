@@ -81,3 +81,29 @@ std::optional<QString> read_deviceinfos(RouterSession& session,
                                         const QString& ain,
                                         const QString& positi);
 std::optional<QString> first_element_text(const QString& xml, const QString& name);
+
+// Readings the device functions share. A number command (gettemperature,
+// gethkrtsoll): the reply's text, status and the device go to the output,
+// and a reply that is not an integer throws ReplyError.
+int read_integer_command(RouterSession& session,
+                         const RouterIo& io,
+                         const QString& command,
+                         const QString& name,
+                         const QString& ain);
+
+// The text of `child` inside the first `parent` element of the device's
+// information, e.g. alert/state; the text and the device go to the output.
+// Throws ReplyError when there is none or it is blank.
+QString read_device_value(RouterSession& session,
+                          const RouterIo& io,
+                          const QString& name,
+                          const QString& ain,
+                          const char* parent,
+                          const char* child);
+
+// getdeviceinfos as the newer readings ask it: logged, and a 400 throws
+// CommandNotSupported as for send_newer_command.
+QByteArray read_newer_deviceinfos(RouterSession& session,
+                                  const RouterIo& io,
+                                  const QString& name,
+                                  const QString& ain);

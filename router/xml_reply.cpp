@@ -1,6 +1,7 @@
 #include "router/xml_reply.h"
 
 #include "router/errors.h"
+#include "router/number_text.h"
 
 #include <QStringDecoder>
 #include <QStringList>
@@ -182,4 +183,11 @@ pugi::xml_node first_element_named(const pugi::xml_document& doc, const char* na
     return doc.find_node([name](pugi::xml_node node) {
         return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
     });
+}
+
+std::optional<qint64> element_reading(pugi::xml_node element)
+{
+    if (!element)
+        return std::nullopt;
+    return parse_reading(element_text(element).value_or(QString()));
 }

@@ -21,5 +21,9 @@ QString attribute_text(pugi::xml_node node, const char* name);
 // unchanged; nothing when there are none.
 std::optional<QString> element_text(pugi::xml_node element);
 
+// An element's number as parse_reading reads it; nothing for a null element
+// or one without a value.
+std::optional<qint64> element_reading(pugi::xml_node element);
+
 // The first element of that name in document order, the root included.
 pugi::xml_node first_element_named(const pugi::xml_document& doc, const char* name);

@@ -1,7 +1,9 @@
-#include "router/color_defaults.h"
-#include "router/device_readings.h"
-#include "router/device_stats.h"
 #include "router/errors.h"
+#include "router/lamp.h"
+#include "router/power_meter.h"
+#include "router/sensors.h"
+#include "router/statistics.h"
+#include "router/thermostat.h"
 #include "support/router_support.h"
 
 #include <QTest>

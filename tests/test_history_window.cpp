@@ -1,5 +1,5 @@
 #include "devices/history_window.h"
-#include "router/device_stats.h"
+#include "router/statistics.h"
 #include "support/test_env.h"
 
 #include <QApplication>

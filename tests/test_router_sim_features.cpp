@@ -1,6 +1,6 @@
 #include "household.h"
-#include "router/color_defaults.h"
-#include "router/device_stats.h"
+#include "router/lamp.h"
+#include "router/statistics.h"
 #include "router_sim.h"
 #include "support/router_support.h"
 

@@ -1,7 +1,8 @@
-#include "router/device_stats.h"
+#include "router/statistics.h"
 
 #include "router/errors.h"
 #include "router/number_text.h"
+#include "router/router_commands.h"
 #include "router/xml_reply.h"
 
 #include <QStringList>
@@ -90,4 +91,15 @@ const StatsSeries* series_with_grid(const std::vector<StatsSeries>& series, qint
             return &candidate;
     }
     return nullptr;
+}
+
+DeviceStats read_device_stats(RouterSession& session,
+                              const RouterIo& io,
+                              const QString& name,
+                              const QString& ain,
+                              const QDateTime& received)
+{
+    const HttpReply reply =
+        send_newer_command(session, io, QStringLiteral("getbasicdevicestats"), {ain}, name, ain);
+    return parse_device_stats(reply.body, received);
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "router/router_session.h"
+
 #include <QByteArray>
 #include <QDateTime>
+#include <QString>
 
 #include <optional>
 #include <vector>
@@ -42,3 +45,11 @@ DeviceStats parse_device_stats(const QByteArray& reply, const QDateTime& receive
 
 // The first series with that grid; nullptr when there is none.
 const StatsSeries* series_with_grid(const std::vector<StatsSeries>& series, qint64 grid_seconds);
+
+// getbasicdevicestats, a newer command (a 400 throws CommandNotSupported),
+// its newest values dated by `received` where the router gives no time.
+DeviceStats read_device_stats(RouterSession& session,
+                              const RouterIo& io,
+                              const QString& name,
+                              const QString& ain,
+                              const QDateTime& received);

@@ -1,16 +1,14 @@
 #include "app/app_state.h"
+#include "app/diagnostics.h"
 #include "app/router_io.h"
 #include "app/work_area.h"
 #include "devices/device_operations.h"
-#ifdef KIVARO_HISTORY_CHARTS
-#include "devices/history_window.h"
-#endif
 #include "devices/product_table.h"
+#include "devices/readout_text.h"
 #include "router/device_list.h"
-#include "router/feature_readings.h"
 #include "router/number_text.h"
+#include "router/thermostat.h"
 
-#include <QMainWindow>
 #include <QStringList>
 
 namespace {
@@ -22,20 +20,6 @@ constexpr double duration_start_minutes = 30.0;
 
 const QString boost_command = QStringLiteral("sethkrboost");
 const QString window_command = QStringLiteral("sethkrwindowopen");
-
-void show_reading(AppState& state,
-                  const DeviceRecord& device,
-                  const std::optional<double>& value,
-                  const QString& unit,
-                  const QString& what)
-{
-    if (value)
-        set_status_text(state.work,
-                        device.name + QStringLiteral(" hat ") + number_text(*value) + u' ' + unit);
-    else
-        set_status_text(state.work,
-                        device.name + QStringLiteral(" meldet keinen Wert für ") + what);
-}
 
 double duration_start(RouterSession& /*session*/, const RouterIo& /*io*/, const QString& /*ain*/)
 {
@@ -117,39 +101,31 @@ const PanelSettings& window_panel()
 
 } // namespace
 
-void read_power(AppState& state, const DeviceRow& /*row*/, const DeviceRecord& device)
+void read_temperatur_heating(AppState& state, const DeviceRow& /*row*/, const DeviceRecord& device)
 {
     cleanscreen(state.work);
-    const auto watts = read_switch_power(state.router, router_io(state), device.name, device.ain);
-    show_reading(state, device, watts, QStringLiteral("W"), QStringLiteral("die Leistung."));
+    const RouterIo io = router_io(state);
+    show_celsius(state.work,
+                 device.name,
+                 read_target_temperature(state.router, io, device.name, device.ain));
 }
 
-void read_energy(AppState& state, const DeviceRow& /*row*/, const DeviceRecord& device)
+void set_temperatur_heating(AppState& state, const DeviceRow& /*row*/, const DeviceRecord& device)
 {
-    cleanscreen(state.work);
-    const auto kwh = read_switch_energy(state.router, router_io(state), device.name, device.ain);
-    show_reading(state, device, kwh, QStringLiteral("kWh"), QStringLiteral("die Energie."));
+    const QString level = number_text(*state.work.slider_var);
+    const QString param = number_text(level.toDouble() * 2.0);
+    write_out(state, level);
+    write_out(state, param);
+    set_target_half_degrees(state.router, router_io(state), device.name, device.ain, param);
+    set_status_text(state.work,
+                    device.name + QStringLiteral(" wurde auf ") + level +
+                        QStringLiteral(" Grad gesetzt."));
 }
 
-void read_voltage_entry(AppState& state, const DeviceRow& /*row*/, const DeviceRecord& device)
+void heating_off(AppState& state, const DeviceRow& /*row*/, const DeviceRecord& device)
 {
-    cleanscreen(state.work);
-    const auto volts = read_voltage(state.router, router_io(state), device.name, device.ain);
-    show_reading(state, device, volts, QStringLiteral("V"), QStringLiteral("die Spannung."));
-}
-
-void read_humidity_entry(AppState& state, const DeviceRow& /*row*/, const DeviceRecord& device)
-{
-    cleanscreen(state.work);
-    const auto percent = read_humidity(state.router, router_io(state), device.name, device.ain);
-    if (percent)
-        set_status_text(state.work,
-                        device.name + QStringLiteral(" hat ") + QString::number(*percent) +
-                            QStringLiteral(" % Luftfeuchtigkeit"));
-    else
-        set_status_text(state.work,
-                        device.name +
-                            QStringLiteral(" meldet keinen Wert für die Luftfeuchtigkeit."));
+    switch_heating_off(state.router, router_io(state), device.name, device.ain);
+    set_status_text(state.work, device.name + QStringLiteral(" wurde ausgeschaltet."));
 }
 
 void read_modes_entry(AppState& state, const DeviceRow& /*row*/, const DeviceRecord& device)
@@ -193,12 +169,3 @@ void end_window_open(AppState& state, const DeviceRow& /*row*/, const DeviceReco
 {
     end_timed_mode(state, device, window_command, QStringLiteral("Fenster offen"));
 }
-
-#ifdef KIVARO_HISTORY_CHARTS
-void show_history(AppState& state, const DeviceRow& /*row*/, const DeviceRecord& device)
-{
-    const DeviceStats stats =
-        read_device_stats(state.router, router_io(state), device.name, device.ain, state.clock());
-    show_history_window(device.name, device.ain, stats, state.app);
-}
-#endif

@@ -7,7 +7,7 @@
 #include "devices/device_operations.h"
 #include "devices/product_table.h"
 #include "router/device_list.h"
-#include "router/router_commands.h"
+#include "router/switch.h"
 
 namespace {
 
@@ -43,10 +43,7 @@ void givename(AppState& state, const DeviceRow& row, const DeviceRecord& device)
     const std::optional<ToggleCommand> toggle = toggle_of(row, device);
     if (!toggle)
         return;
-    const RouterIo io = router_io(state);
-    const HttpReply reply = send_switchcmd(
-        state.router, io, toggle->command, QStringList{device.ain} + toggle->values_after_ain);
-    write_reply_diagnostics(io, reply, device.name, device.ain);
+    send_toggle(state.router, router_io(state), *toggle, device.name, device.ain);
 
     const std::optional<QColor> colour = state_colour(settled_state(state, device.ain));
     if (!colour)

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+struct WorkArea;
+
+// The status lines of readings that several device functions share.
+
+// "<name> hat 21,5 Celsius".
+void show_celsius(WorkArea& work, const QString& name, double degrees);
+
+// "<name> hat <value> <unit>", or that the device reports no value for
+// `what` when the router has none.
+void show_reading(WorkArea& work,
+                  const QString& name,
+                  const std::optional<double>& value,
+                  const QString& unit,
+                  const QString& what);
