@@ -62,11 +62,11 @@ const std::vector<DeviceMenuEntry> heating_entries = {
 const std::vector<DeviceMenuEntry> thermostat_entries =
     joined(joined(heating_entries, mode_entries), history_entries);
 
-// The submenu is labelled with the product's first name.
 DeviceRow row(const char* object_name,
               std::vector<DeviceMenuEntry> entries,
               Separator separator,
-              std::optional<PanelSettings> panel = std::nullopt)
+              std::optional<PanelSettings> panel = std::nullopt,
+              std::optional<SliderRange> slider_range = std::nullopt)
 {
     return {.product = nullptr,
             .kind = DeviceKind::none,
@@ -76,7 +76,22 @@ DeviceRow row(const char* object_name,
             .entries = std::move(entries),
             .separator = separator,
             .panel = std::move(panel),
-            .slider_range = std::nullopt};
+            .slider_range = slider_range};
+}
+
+// The submenu is labelled with the product's first name.
+DeviceRow make_product_row(ProductKey key,
+                           const char* object_name,
+                           std::vector<DeviceMenuEntry> entries,
+                           Separator separator,
+                           std::optional<PanelSettings> panel = std::nullopt,
+                           std::optional<SliderRange> slider_range = std::nullopt)
+{
+    DeviceRow made =
+        row(object_name, std::move(entries), separator, std::move(panel), slider_range);
+    made.product = &product_of(key);
+    made.label = made.product->names.front();
+    return made;
 }
 
 PanelSettings thermostat_panel()
@@ -95,33 +110,61 @@ PanelSettings brightness_panel()
             QStringLiteral("brightness")};
 }
 
-// In the order of products().
 std::vector<DeviceRow> make_product_rows()
 {
     std::vector<DeviceRow> rows;
-    rows.push_back(row("dect200menu", switch_entries, Separator::end_of_device_menu));
-    rows.push_back(row("dect210menu", switch_entries, Separator::end_of_device_menu));
+    rows.push_back(make_product_row(
+        ProductKey::plug_200, "dect200menu", switch_entries, Separator::end_of_device_menu));
+    rows.push_back(make_product_row(
+        ProductKey::plug_210, "dect210menu", switch_entries, Separator::end_of_device_menu));
+    rows.push_back(make_product_row(ProductKey::thermostat_301,
+                                    "dect301menu",
+                                    thermostat_entries,
+                                    Separator::end_of_device_menu,
+                                    thermostat_panel(),
+                                    thermostat_range));
+    rows.push_back(make_product_row(ProductKey::control_440,
+                                    "dect440menu",
+                                    joined({{"Temperatur-Sensor lesen", read_temperatur_sensor},
+                                            {"Batterie lesen", read_battery}},
+                                           humidity_entries),
+                                    Separator::end_of_device_menu));
     rows.push_back(
-        row("dect301menu", thermostat_entries, Separator::end_of_device_menu, thermostat_panel()));
-    rows.push_back(row("dect440menu",
-                       joined({{"Temperatur-Sensor lesen", read_temperatur_sensor},
-                               {"Batterie lesen", read_battery}},
-                              humidity_entries),
-                       Separator::end_of_device_menu));
-    rows.push_back(row("dect500menu",
-                       joined({{"An/Aus", givename}, {"Helligkeit", slider}}, color_entries),
-                       Separator::after_cascade_entry,
-                       brightness_panel()));
-    rows.push_back(row("cometdectmenu", thermostat_entries, Separator::none, thermostat_panel()));
-    rows.push_back(row("hanfunmenu", {{"Alarm Status lesen", hunfun_status}}, Separator::none));
-    for (std::size_t position = 0; position < rows.size(); ++position) {
-        const Product& product = products().at(position);
-        rows[position].product = &product;
-        rows[position].label = product.names.front();
+        make_product_row(ProductKey::lamp_500,
+                         "dect500menu",
+                         joined({{"An/Aus", givename}, {"Helligkeit", slider}}, color_entries),
+                         Separator::after_cascade_entry,
+                         brightness_panel(),
+                         percent_range));
+    rows.push_back(make_product_row(ProductKey::comet_dect,
+                                    "cometdectmenu",
+                                    thermostat_entries,
+                                    Separator::none,
+                                    thermostat_panel(),
+                                    thermostat_range));
+    rows.push_back(make_product_row(ProductKey::hanfun,
+                                    "hanfunmenu",
+                                    {{"Alarm Status lesen", hunfun_status}},
+                                    Separator::none));
+    for (std::size_t position = 0; position < rows.size(); ++position)
         rows[position].menu_position = position;
-        rows[position].slider_range = product.slider_range;
-    }
     return rows;
+}
+
+// The values the value panel takes for a kind: a lamp's brightness and a
+// blind's position in percent, a thermostat's or heating group's target.
+std::optional<SliderRange> kind_slider_range(DeviceKind kind)
+{
+    switch (kind) {
+    case DeviceKind::lamp:
+    case DeviceKind::blind:
+        return percent_range;
+    case DeviceKind::thermostat:
+    case DeviceKind::heating_group:
+        return thermostat_range;
+    default:
+        return std::nullopt;
+    }
 }
 
 // A kind row's entries stand in its device submenus without a separator,

@@ -14,6 +14,19 @@ struct AppState;
 struct DeviceRecord;
 struct DeviceRow;
 
+// The values a row's setting takes: from minimum to maximum in steps.
+struct SliderRange
+{
+    double minimum;
+    double maximum;
+    double step;
+};
+
+// Target temperatures in degrees, as thermostats take them.
+inline constexpr SliderRange thermostat_range{8.0, 28.0, 0.5};
+// Brightness of a lamp, position of a blind.
+inline constexpr SliderRange percent_range{0.0, 100.0, 1.0};
+
 // Every entry operation is bound, when its entry is built, to the row and
 // the device it serves.
 using DeviceOperation = void (*)(AppState&, const DeviceRow&, const DeviceRecord&);
@@ -76,7 +89,8 @@ struct DeviceRow
     std::optional<SliderRange> slider_range;
 };
 
-// In the order of the submenus under "Gerät", which is that of products().
+// In the order of the submenus under "Gerät"; each row names its product by
+// its key.
 const std::vector<DeviceRow>& product_table();
 
 // The kind rows, in the order of their submenus after the product submenus.
@@ -85,7 +99,7 @@ const std::vector<DeviceRow>& kind_table();
 // How many submenus the kind rows have (both group rows are in one).
 std::size_t kind_menu_count();
 
-// The row of a product of products().
+// The row of a product of products(); every product has one.
 const DeviceRow& product_row(const Product& product);
 
 // The row of a kind other than none.

@@ -175,17 +175,3 @@ const char* on_off_state_element(OnOff on_off)
 {
     return on_off == OnOff::switch_toggle ? "switch" : "simpleonoff";
 }
-
-std::optional<SliderRange> kind_slider_range(DeviceKind kind)
-{
-    switch (kind) {
-    case DeviceKind::lamp:
-    case DeviceKind::blind:
-        return percent_range;
-    case DeviceKind::thermostat:
-    case DeviceKind::heating_group:
-        return thermostat_range;
-    default:
-        return std::nullopt;
-    }
-}

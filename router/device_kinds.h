@@ -73,7 +73,7 @@ bool is_bare_device_entry(pugi::xml_node entry);
 // or whose device is not listed.
 pugi::xml_node unit_device_entry(pugi::xml_node devicelist, pugi::xml_node unit);
 
-// Kinds whose entry is coloured by the switching state, as the plugs' are.
+// Kinds whose switching state is read with the list, as the plugs' is.
 bool kind_switches(DeviceKind kind);
 
 // The command that switches a device shown by kind over; nothing for one
@@ -82,7 +82,3 @@ std::optional<ToggleCommand> on_off_toggle(OnOff on_off);
 
 // The element of a list entry whose <state> holds its switching state.
 const char* on_off_state_element(OnOff on_off);
-
-// The values the value panel takes for a kind: a lamp's brightness and a
-// blind's position in percent, a thermostat's or heating group's target.
-std::optional<SliderRange> kind_slider_range(DeviceKind kind);

@@ -120,12 +120,12 @@ bool is_shown(ListedDevice& listed, pugi::xml_node devicelist, pugi::xml_node el
     return listed.product ? shown_by_product(listed) : shown_by_kind(listed, devicelist, element);
 }
 
-// Where the list holds the state of a device whose entry is coloured by it;
+// Where the list holds the state of a device whose switching state is read;
 // null for the others.
 const char* switching_state_element(const ListedDevice& listed)
 {
     if (listed.product)
-        return listed.product->coloured_by_state ? listed.product->list_state_element : nullptr;
+        return listed.product->list_state_element;
     return kind_switches(listed.kind) ? on_off_state_element(listed.record.capabilities.on_off)
                                       : nullptr;
 }

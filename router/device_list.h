@@ -39,8 +39,8 @@ struct ListedDevice
     // device is shown by its kind.
     const Product* product = nullptr;
     DeviceKind kind = DeviceKind::none;
-    // The switching state as the router reports it, for products coloured by
-    // state; nothing for the others or when the router tells none.
+    // The switching state as the router reports it, for devices that switch;
+    // nothing for the others or when the router tells none.
     std::optional<QString> state;
 };
 

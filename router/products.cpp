@@ -1,58 +1,56 @@
 #include "router/products.h"
 
+#include <stdexcept>
+
 namespace {
 
 // The plugs 200 and 210 differ only in their names.
-Product switch_product(const QString& name, const QString& new_name)
+Product switch_product(ProductKey key, const QString& name, const QString& new_name)
 {
-    return {.names = {name, new_name},
+    return {.key = key,
+            .names = {name, new_name},
             .hidden_by_bitmask = false,
-            .coloured_by_state = true,
             .list_state_element = "switch",
-            .toggle = ToggleCommand{QStringLiteral("setswitchtoggle"), {}},
-            .slider_range = std::nullopt};
+            .toggle = ToggleCommand{QStringLiteral("setswitchtoggle"), {}}};
 }
 
 std::vector<Product> make_products()
 {
     std::vector<Product> list;
+    list.push_back(switch_product(ProductKey::plug_200,
+                                  QStringLiteral("FRITZ!DECT 200"),
+                                  QStringLiteral("FRITZ!Smart Energy 200")));
+    list.push_back(switch_product(ProductKey::plug_210,
+                                  QStringLiteral("FRITZ!DECT 210"),
+                                  QStringLiteral("FRITZ!Smart Energy 210")));
     list.push_back(
-        switch_product(QStringLiteral("FRITZ!DECT 200"), QStringLiteral("FRITZ!Smart Energy 200")));
-    list.push_back(
-        switch_product(QStringLiteral("FRITZ!DECT 210"), QStringLiteral("FRITZ!Smart Energy 210")));
-    list.push_back(
-        {.names = {QStringLiteral("FRITZ!DECT 301"), QStringLiteral("FRITZ!Smart Thermo 301")},
+        {.key = ProductKey::thermostat_301,
+         .names = {QStringLiteral("FRITZ!DECT 301"), QStringLiteral("FRITZ!Smart Thermo 301")},
          .hidden_by_bitmask = false,
-         .coloured_by_state = false,
-         .list_state_element = "",
-         .toggle = std::nullopt,
-         .slider_range = thermostat_range});
+         .list_state_element = nullptr,
+         .toggle = std::nullopt});
     list.push_back(
-        {.names = {QStringLiteral("FRITZ!DECT 440"), QStringLiteral("FRITZ!Smart Control 440")},
+        {.key = ProductKey::control_440,
+         .names = {QStringLiteral("FRITZ!DECT 440"), QStringLiteral("FRITZ!Smart Control 440")},
          .hidden_by_bitmask = false,
-         .coloured_by_state = false,
-         .list_state_element = "",
-         .toggle = std::nullopt,
-         .slider_range = std::nullopt});
+         .list_state_element = nullptr,
+         .toggle = std::nullopt});
     list.push_back(
-        {.names = {QStringLiteral("FRITZ!DECT 500"), QStringLiteral("FRITZ!Smart Light 500")},
+        {.key = ProductKey::lamp_500,
+         .names = {QStringLiteral("FRITZ!DECT 500"), QStringLiteral("FRITZ!Smart Light 500")},
          .hidden_by_bitmask = true,
-         .coloured_by_state = true,
          .list_state_element = "simpleonoff",
-         .toggle = ToggleCommand{QStringLiteral("setsimpleonoff"), {QStringLiteral("2")}},
-         .slider_range = percent_range});
-    list.push_back({.names = {QStringLiteral("Comet DECT")},
+         .toggle = ToggleCommand{QStringLiteral("setsimpleonoff"), {QStringLiteral("2")}}});
+    list.push_back({.key = ProductKey::comet_dect,
+                    .names = {QStringLiteral("Comet DECT")},
                     .hidden_by_bitmask = true,
-                    .coloured_by_state = false,
-                    .list_state_element = "",
-                    .toggle = std::nullopt,
-                    .slider_range = thermostat_range});
-    list.push_back({.names = {QStringLiteral("HAN-FUN")},
+                    .list_state_element = nullptr,
+                    .toggle = std::nullopt});
+    list.push_back({.key = ProductKey::hanfun,
+                    .names = {QStringLiteral("HAN-FUN")},
                     .hidden_by_bitmask = true,
-                    .coloured_by_state = false,
-                    .list_state_element = "",
-                    .toggle = std::nullopt,
-                    .slider_range = std::nullopt});
+                    .list_state_element = nullptr,
+                    .toggle = std::nullopt});
     return list;
 }
 
@@ -62,6 +60,15 @@ const std::vector<Product>& products()
 {
     static const std::vector<Product> list = make_products();
     return list;
+}
+
+const Product& product_of(ProductKey key)
+{
+    for (const Product& product : products()) {
+        if (product.key == key)
+            return product;
+    }
+    throw std::logic_error("product key without a product");
 }
 
 // No name is accepted by two products, so the order of the test does not matter.

@@ -1,6 +1,7 @@
 #include "app/app_state.h"
 #include "devices/colored_menu.h"
 #include "devices/device_menus.h"
+#include "devices/product_table.h"
 #include "router/xml_reply.h"
 #include "router_sim.h"
 #include "shell/main_window.h"
@@ -229,6 +230,7 @@ private slots:
     void cleanup();
 
     void demo_household();
+    void product_rows_follow_their_keys();
     void captured_lists_data();
     void captured_lists();
     void every_entry_in_one_submenu_data();
@@ -276,6 +278,20 @@ void TestDeviceMenus::start(Simulator& sim)
     use_test_router(m_state, sim.base_url(), m_out, m_err);
     run_startup(m_state);
     QVERIFY(m_state.router.sid != no_session_id);
+}
+
+// Each row names its product by key: every product has exactly one row,
+// labelled with the product's own first name, whatever order either list has.
+void TestDeviceMenus::product_rows_follow_their_keys()
+{
+    QCOMPARE(product_table().size(), products().size());
+    for (const Product& product : products()) {
+        QCOMPARE(&product_of(product.key), &product);
+        const DeviceRow& row = product_row(product);
+        QCOMPARE(row.product, &product);
+        QCOMPARE(row.label, product.names.front());
+        QCOMPARE(product_table().at(row.menu_position).product, &product);
+    }
 }
 
 void TestDeviceMenus::demo_household()
