@@ -42,9 +42,6 @@ struct AppState
     ColoredMenu* templatemenu = nullptr;
     QPushButton* amazon_button = nullptr;
     WorkArea work;
-    // The router's address as stored with the login (the compiled-in one when
-    // none is): start-up takes it into the session, the login form shows it.
-    QString router_address;
     BusyState busy;
 
     // The time that boost and open window count from; tests set it.

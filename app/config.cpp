@@ -7,7 +7,7 @@ Config default_config()
     config.download_page_url = QStringLiteral(KIVARO_DOWNLOAD_PAGE_URL);
     config.homepage_url = QStringLiteral(KIVARO_HOMEPAGE_URL);
     config.shop_url = QStringLiteral(KIVARO_SHOP_URL);
-    config.router_base_url = QStringLiteral(KIVARO_ROUTER_BASE_URL);
+    config.default_router_address = QStringLiteral(KIVARO_ROUTER_BASE_URL);
     config.password_placeholder = QStringLiteral(KIVARO_PASSWORD_PLACEHOLDER);
     return config;
 }
@@ -15,6 +15,6 @@ Config default_config()
 RouterSession default_router_session()
 {
     RouterSession session;
-    session.base_url = QStringLiteral(KIVARO_ROUTER_BASE_URL);
+    session.base_url = default_config().default_router_address;
     return session;
 }

@@ -15,8 +15,9 @@ struct Config
     QString download_page_url;
     QString homepage_url;
     QString shop_url;
-    // The router's address unless the user has stored another one.
-    QString router_base_url;
+    // The router's compiled-in address, for a login that stores none. The
+    // address in use is the session's.
+    QString default_router_address;
     QString password_placeholder;
     // Extra CA bundle for the update feed, used by tests with a throw-away CA.
     QString feed_ca_file;

@@ -34,7 +34,7 @@ int main(int argc, char* argv[])
 
     AppState state;
     // As the compiled-in address: the settings file stores none.
-    state.config.router_base_url = QString::fromLocal8Bit(argv[1]);
+    state.config.default_router_address = QString::fromLocal8Bit(argv[1]);
     return run_kivaro(state, [] {
         std::cout << "startup-done-ns " << monotonic_ns() << std::endl;
         QCoreApplication::quit();

@@ -101,11 +101,11 @@ void inputlogin(AppState& state)
     FormEntries entries;
     std::unique_ptr<QWidget> form = new_form(entries);
 
-    database_login(state);
+    const LoginRead stored = database_login(state);
     entries.user->setText(state.router.username);
     if (!state.router.password.isEmpty())
         entries.password->setPlaceholderText(stored_password_hint);
-    entries.address->setText(state.router_address);
+    entries.address->setText(stored.router_address);
 
     // Nothing can fail from here on: replace whatever the work area shows, so
     // that no older action button stays on screen behind the new one.

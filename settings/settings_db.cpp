@@ -205,15 +205,17 @@ std::optional<StoredLogin> read_login_row(AppState& state)
     return last;
 }
 
-void take_router_address(AppState& state, const QString& data3)
+QString take_router_address(AppState& state, const QString& data3)
 {
-    const RouterAddress stored = stored_router_address(data3, state.config.router_base_url);
-    state.router_address = stored.accepted() ? stored.address : state.config.router_base_url;
-    if (!stored.accepted())
-        write_err(state,
-                  QStringLiteral("settings database: the stored router address cannot be used "
-                                 "(%1); %2 is used")
-                      .arg(stored.refusal, state.router_address));
+    const QString compiled_in = state.config.default_router_address;
+    const RouterAddress stored = stored_router_address(data3, compiled_in);
+    if (stored.accepted())
+        return stored.address;
+    write_err(state,
+              QStringLiteral("settings database: the stored router address cannot be used "
+                             "(%1); %2 is used")
+                  .arg(stored.refusal, compiled_in));
+    return compiled_in;
 }
 
 // An empty password has nothing to protect; it is stored as the empty text.
@@ -272,17 +274,17 @@ void database_build(AppState& state)
     }
 }
 
-bool database_login(AppState& state)
+LoginRead database_login(AppState& state)
 {
     const std::optional<StoredLogin> login = read_login_row(state);
-    take_router_address(state, login ? login->router_address : QString());
+    LoginRead read{true, take_router_address(state, login ? login->router_address : QString())};
     if (!login) {
         state.router.username = QString();
         state.router.password = QString();
         write_err(state,
                   QStringLiteral("settings database: tabel1 has no row with ID 1, the login is "
                                  "empty"));
-        return true;
+        return read;
     }
     state.router.username = login->username;
     const std::optional<QString> password = unprotect_password(
@@ -292,18 +294,19 @@ bool database_login(AppState& state)
         write_err(state,
                   QStringLiteral("settings database: the stored password cannot be read on this "
                                  "user account (damaged, or its key is missing); it is empty now"));
-        return false;
+        read.password_read = false;
+        return read;
     }
     state.router.password = *password;
-    return true;
+    return read;
 }
 
 // The stored login takes effect at the next start, so AppState stays as it is.
 // A tabel1 without row 1 gets it as a fresh database has it, then the login.
 void database_loginsave(AppState& state, const LoginChange& login)
 {
-    const bool default_address =
-        login.router_address.isEmpty() || login.router_address == state.config.router_base_url;
+    const bool default_address = login.router_address.isEmpty() ||
+                                 login.router_address == state.config.default_router_address;
     QString update = QStringLiteral("UPDATE tabel1 SET data1 = ?, data3 = ? WHERE ID = 1");
     QVariantList values{non_null(login.username),
                         default_address ? QStringLiteral("x") : login.router_address};

@@ -26,10 +26,17 @@ void database_exist(AppState& state);
 // the full path of the damaged file then, an empty text when the file served.
 QString database_ok(AppState& state);
 void database_build(AppState& state);
-// Also sets state.router_address, the compiled-in one for "x", an empty or a
-// bad stored value. False when the stored password cannot be turned back on
-// this user account (damaged, key missing or replaced, another account's
-// file); it is empty then.
-bool database_login(AppState& state);
+// What database_login found beside the user name and password it sets.
+struct LoginRead
+{
+    // False when the stored password cannot be turned back on this user
+    // account (damaged, key missing or replaced, another account's file); it
+    // is empty then.
+    bool password_read = true;
+    // The stored address; the compiled-in one for "x", an empty or a bad
+    // stored value. Start-up takes it into the session, the login form shows it.
+    QString router_address;
+};
+LoginRead database_login(AppState& state);
 // User name, password and address in one transaction: all or nothing.
 void database_loginsave(AppState& state, const LoginChange& login);

@@ -137,11 +137,11 @@ QString read_stored_login(AppState& state)
 {
     database_exist(state);
     const QString damaged_copy = database_ok(state);
-    const bool password_read = database_login(state);
-    state.router.base_url = state.router_address;
+    const LoginRead login = database_login(state);
+    state.router.base_url = login.router_address;
     if (!damaged_copy.isEmpty())
         return settings_damaged_text(damaged_copy);
-    if (!password_read)
+    if (!login.password_read)
         return password_unreadable_text;
     return QString();
 }

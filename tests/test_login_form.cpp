@@ -236,7 +236,7 @@ void TestLoginForm::fresh_database_fills_form_masked()
     QVERIFY(!m_state.config.password_placeholder.isEmpty());
     QCOMPARE(m_state.work.e2->text(), QString());
     QCOMPARE(m_state.work.e2->placeholderText(), QStringLiteral("gespeichert"));
-    QCOMPARE(m_state.work.e3->text(), m_state.config.router_base_url);
+    QCOMPARE(m_state.work.e3->text(), m_state.config.default_router_address);
 }
 
 void TestLoginForm::save_and_reopen_keeps_texts_data()
@@ -360,7 +360,7 @@ void TestLoginForm::address_is_stored_normalised()
 
     QVERIFY(trigger(m_state, "login_action"));
     QCOMPARE(m_state.work.e3->text(),
-             shown_next.isNull() ? m_state.config.router_base_url : shown_next);
+             shown_next.isNull() ? m_state.config.default_router_address : shown_next);
     QCOMPARE(m_state.router.base_url, running_address);
     QCOMPARE(m_err.str(), std::string());
 }

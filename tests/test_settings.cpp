@@ -406,7 +406,7 @@ void TestSettings::usable_file_is_kept()
     QCOMPARE(database_ok(*m_state), QString());
     QCOMPARE(text_of(m_out), QString());
     QVERIFY(damaged_databases().isEmpty());
-    QVERIFY(database_login(*m_state));
+    QVERIFY(database_login(*m_state).password_read);
     QCOMPARE(m_state->router.username, username);
     QCOMPARE(m_state->router.password, clear_password);
     QCOMPARE(text_of(m_err), QString());
@@ -482,7 +482,7 @@ void TestSettings::login_round_trip()
     }
 
     AppState& state = fresh_state();
-    QVERIFY(database_login(state));
+    QVERIFY(database_login(state).password_read);
     QCOMPARE(state.router.username, username);
     QCOMPARE(state.router.password, password);
     QCOMPARE(text_of(m_err), QString());
@@ -529,10 +529,11 @@ void TestSettings::stored_router_address_is_read()
     RawDatabase().exec("UPDATE tabel1 SET data3 = ? WHERE ID = 1", {data3});
 
     AppState& state = fresh_state();
-    state.config.router_base_url = QStringLiteral("http://fritz.box");
+    state.config.default_router_address = QStringLiteral("http://fritz.box");
     const QString session_address = state.router.base_url;
-    QVERIFY(database_login(state));
-    QCOMPARE(state.router_address, address);
+    const LoginRead read = database_login(state);
+    QVERIFY(read.password_read);
+    QCOMPARE(read.router_address, address);
     // Only start-up moves it into the session.
     QCOMPARE(state.router.base_url, session_address);
     QCOMPARE(text_of(m_err).contains(QStringLiteral("stored router address cannot be used")),
@@ -557,7 +558,7 @@ void TestSettings::router_address_is_saved_with_login()
 {
     QFETCH(QString, address);
     QFETCH(QString, data3);
-    m_state->config.router_base_url = QStringLiteral("http://fritz.box");
+    m_state->config.default_router_address = QStringLiteral("http://fritz.box");
     database_exist(*m_state);
     database_loginsave(*m_state, {QStringLiteral("admin"), QStringLiteral("geheim")});
     const QString protected_password = RawDatabase().stored_password();
@@ -566,10 +567,11 @@ void TestSettings::router_address_is_saved_with_login()
     QCOMPARE(RawDatabase().rows("SELECT data1, data2, data3, data4 FROM tabel1"),
              QList<QStringList>({{"anna", protected_password, data3, "x"}}));
     AppState& state = fresh_state();
-    state.config.router_base_url = QStringLiteral("http://fritz.box");
-    database_login(state);
+    state.config.default_router_address = QStringLiteral("http://fritz.box");
+    const LoginRead read = database_login(state);
     QCOMPARE(state.router.password, QStringLiteral("geheim"));
-    QCOMPARE(state.router_address, address.isEmpty() ? state.config.router_base_url : address);
+    QCOMPARE(read.router_address,
+             address.isEmpty() ? state.config.default_router_address : address);
 }
 
 void TestSettings::unreadable_password_data()
@@ -637,7 +639,7 @@ void TestSettings::unreadable_password()
 
     AppState& state = fresh_state();
     state.router.password = QStringLiteral("vorher");
-    QVERIFY(!database_login(state));
+    QVERIFY(!database_login(state).password_read);
     QCOMPARE(state.router.username, QStringLiteral("admin"));
     QCOMPARE(state.router.password, QString());
     const QString errors = text_of(m_err);
@@ -742,10 +744,10 @@ void TestSettings::failed_save_stores_nothing()
     if (failure == SaveFailure::Locked) {
         lock_holder.reset();
         AppState& state = fresh_state();
-        database_login(state);
+        const LoginRead read = database_login(state);
         QCOMPARE(state.router.username, QStringLiteral("admin"));
         QCOMPARE(state.router.password, QStringLiteral("altes-pw"));
-        QCOMPARE(state.router_address, state.config.router_base_url);
+        QCOMPARE(read.router_address, state.config.default_router_address);
     }
 }
 

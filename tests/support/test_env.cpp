@@ -48,7 +48,7 @@ void use_test_router(AppState& state,
 {
     use_test_router(state.router, base_url);
     // As if compiled in: a login row without an address of its own uses it.
-    state.config.router_base_url = state.router.base_url;
+    state.config.default_router_address = state.router.base_url;
     state.config.inactivity_timeout_seconds = 2;
     state.config.connect_timeout_seconds = 2;
     state.out = &out;
