@@ -6,8 +6,8 @@
 #endif
 #include "devices/value_slider.h"
 #include "router_sim.h"
+#include "support/demo_household.h"
 #include "support/test_env.h"
-#include "support/window_fixture.h"
 
 #include <QApplication>
 #ifdef KIVARO_HISTORY_CHARTS
@@ -23,25 +23,9 @@
 using routersim::Fault;
 using routersim::Options;
 using routersim::Simulator;
+using namespace demo;
 
 namespace {
-
-// Identifiers of the demo household, as they go into a URL.
-const QString kaffeemaschine = QStringLiteral("11657%200240192");
-const QString fernseher = QStringLiteral("11657%200240193");
-const QString terrasse = QStringLiteral("11657%200377061");
-const QString wohnzimmer = QStringLiteral("09995%200523646");
-const QString bad = QStringLiteral("09995%200517495");
-const QString kinderzimmer = QStringLiteral("11959%200171328");
-const QString schlafzimmer = QStringLiteral("13979%200878454");
-const QString taster = QStringLiteral("09995%200742150");
-const QString stehlampe = QStringLiteral("13077%200016519-1");
-const QString leselampe = QStringLiteral("Z44E2F8FFFE4CCB0501");
-const QString heizungen = QStringLiteral("grp303E4F-3F7D9BE07");
-
-// The time the program and the router both read: 7 January 2024, 12:00
-// local time, so that the status line's clock reads the same everywhere.
-const QDateTime noon(QDate(2024, 1, 7), QTime(12, 0));
 
 #ifdef KIVARO_HISTORY_CHARTS
 QList<HistoryWindow*> history_windows()
@@ -76,7 +60,7 @@ void open_and_close(QMenu* menu)
 // The entries for power, energy, voltage, humidity, a thermostat's modes,
 // lamp colours and the history, chosen in the demo household as the user
 // chooses them.
-class TestFeatureEntries : public WindowFixture
+class TestFeatureEntries : public DemoHouseholdFixture
 {
     Q_OBJECT
 
@@ -94,16 +78,6 @@ private slots:
     void unsupported_command_says_so();
     void history_opens_one_window_per_device_data();
     void history_opens_one_window_per_device();
-
-private:
-    // The demo household, on the firmware it names ("8.x") or another one.
-    void start(const char* firmware = "8.x");
-    QMenu* device_menu(const QString& menu, const QString& device) const;
-    void choose(const QString& menu, const QString& device, const QString& entry);
-    ValueSlider* shown_slider() const;
-    void click_action_button();
-    QString status_text() const { return m_state.work.status_info_label->text(); }
-    QString sid() const { return m_state.router.sid; }
 };
 
 void TestFeatureEntries::init()
@@ -118,46 +92,6 @@ void TestFeatureEntries::cleanup()
         delete window;
 #endif
     finish();
-}
-
-void TestFeatureEntries::start(const char* firmware)
-{
-    m_sim = std::make_unique<Simulator>(Options{}, demo_scenario(firmware));
-    m_sim->set_clock([] { return noon.toSecsSinceEpoch(); });
-    m_sim->start();
-    m_state.clock = [] { return noon; };
-    use_test_router(m_state, m_sim->base_url(), m_out, m_err);
-    run_startup(m_state);
-    QVERIFY(m_state.router.sid != no_session_id);
-    m_state.app->show();
-    set_status_text(m_state.work, QStringLiteral("vorher"));
-    m_sim->clear_requests();
-}
-
-QMenu* TestFeatureEntries::device_menu(const QString& menu, const QString& device) const
-{
-    QAction* cascade = entry_labelled(m_state.devicemenu->findChild<QMenu*>(menu), device);
-    return cascade ? cascade->menu() : nullptr;
-}
-
-void TestFeatureEntries::choose(const QString& menu, const QString& device, const QString& entry)
-{
-    QMenu* cascade = device_menu(menu, device);
-    QVERIFY2(cascade, qPrintable(menu + u' ' + device));
-    trigger(entry_labelled(cascade, entry));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-ValueSlider* TestFeatureEntries::shown_slider() const
-{
-    return client_area(m_state.work)->findChild<ValueSlider*>(QStringLiteral("value_slider"));
-}
-
-void TestFeatureEntries::click_action_button()
-{
-    auto* button = client_area(m_state.work)->findChild<QPushButton*>("action_button");
-    QVERIFY(button);
-    button->click();
 }
 
 void TestFeatureEntries::readings_and_ends_data()
@@ -287,7 +221,7 @@ void TestFeatureEntries::readings_and_ends()
     QFETCH(QString, reply);
     QFETCH(QString, request);
     QFETCH(QString, status);
-    start();
+    start_demo();
     if (!faulted.isEmpty())
         m_sim->set_fault(faulted.toStdString(), Fault{200, reply.toStdString(), false, false});
 
@@ -343,7 +277,7 @@ void TestFeatureEntries::timed_modes_end_at_the_chosen_time()
     QFETCH(QString, command);
     QFETCH(QString, status);
     QFETCH(QString, mode);
-    start();
+    start_demo();
 
     choose(menu, device, entry);
     QCOMPARE(request_targets(*m_sim), QStringList());
@@ -418,7 +352,7 @@ void TestFeatureEntries::colour_submenus_ask_once()
     QFETCH(QString, entry);
     QFETCH(QString, request);
     QFETCH(QString, status);
-    start();
+    start_demo();
     QVERIFY(!m_state.color_defaults);
 
     const QStringList lamps[] = {{"dect500menu", QStringLiteral("Stehlampe Büro")},
@@ -455,6 +389,7 @@ void TestFeatureEntries::unsupported_command_says_so_data()
 {
     QTest::addColumn<QString>("firmware");
     QTest::addColumn<QString>("faulted");
+    QTest::addColumn<int>("status");
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("entry");
@@ -462,64 +397,93 @@ void TestFeatureEntries::unsupported_command_says_so_data()
 
     const QString no_boost = QStringLiteral("Diese Fritz-Box unterstützt sethkrboost nicht.");
     const QString no_window = QStringLiteral("Diese Fritz-Box unterstützt sethkrwindowopen nicht.");
-    QTest::newRow("boost on old firmware") << "old" << QString() << "dect301menu"
+    const QString no_blind = QStringLiteral("Diese Fritz-Box unterstützt setblind nicht.");
+    const QString no_level =
+        QStringLiteral("Diese Fritz-Box unterstützt setlevelpercentage nicht.");
+    const QString blind = QStringLiteral("Rollladen Terrasse");
+    QTest::newRow("boost on old firmware") << "old" << QString() << 400 << "dect301menu"
                                            << "Wohnzimmer Heizung"
                                            << "Boost" << no_boost;
-    QTest::newRow("open window on old firmware") << "old" << QString() << "groupmenu"
+    QTest::newRow("open window on old firmware") << "old" << QString() << 400 << "groupmenu"
                                                  << "Heizungen Wohnung"
                                                  << "Fenster offen" << no_window;
-    QTest::newRow("ending open window on old firmware") << "old" << QString() << "thermostatmenu"
-                                                        << "Schlafzimmer Heizung"
-                                                        << "Fenster offen beenden" << no_window;
+    QTest::newRow("ending open window on old firmware")
+        << "old" << QString() << 400 << "thermostatmenu"
+        << "Schlafzimmer Heizung"
+        << "Fenster offen beenden" << no_window;
     // The demo's Comet reports no boost fields, and its router refuses them.
-    QTest::newRow("boost of a thermostat without it") << "8.x" << QString() << "cometdectmenu"
-                                                      << "Kinderzimmer"
-                                                      << "Boost" << no_boost;
+    QTest::newRow("boost of a thermostat without it")
+        << "8.x" << QString() << 400 << "cometdectmenu"
+        << "Kinderzimmer"
+        << "Boost" << no_boost;
     QTest::newRow("power answered 400")
         << "8.x"
-        << "getswitchpower"
-        << "dect200menu"
+        << "getswitchpower" << 400 << "dect200menu"
         << "Kaffeemaschine"
         << "Leistung lesen" << QStringLiteral("Diese Fritz-Box unterstützt getswitchpower nicht.");
     QTest::newRow("energy answered 400")
         << "8.x"
-        << "getswitchenergy"
-        << "dect210menu"
+        << "getswitchenergy" << 400 << "dect210menu"
         << "Terrasse"
         << "Energie lesen" << QStringLiteral("Diese Fritz-Box unterstützt getswitchenergy nicht.");
 #ifdef KIVARO_HISTORY_CHARTS
     QTest::newRow("history answered 400")
         << "8.x"
-        << "getbasicdevicestats"
-        << "dect200menu"
+        << "getbasicdevicestats" << 400 << "dect200menu"
         << "Kaffeemaschine"
         << "Verlauf anzeigen"
         << QStringLiteral("Diese Fritz-Box unterstützt getbasicdevicestats nicht.");
 #endif
+    QTest::newRow("blind: open on old firmware") << "old" << QString() << 400 << "blindmenu"
+                                                 << blind << QStringLiteral("Öffnen") << no_blind;
+    QTest::newRow("blind: close on old firmware")
+        << "old" << QString() << 400 << "blindmenu" << blind << QStringLiteral("Schließen")
+        << no_blind;
+    QTest::newRow("blind: stop answered 400")
+        << "8.x"
+        << "setblind" << 400 << "blindmenu" << blind << "Stopp" << no_blind;
+    QTest::newRow("blind: position answered 400")
+        << "8.x"
+        << "setlevelpercentage" << 400 << "blindmenu" << blind << "Position festlegen" << no_level;
+    // Only a 400 says the command is unknown; other refusals keep the line.
+    QTest::newRow("blind: open answered 500")
+        << "8.x"
+        << "setblind" << 500 << "blindmenu" << blind << QStringLiteral("Öffnen") << "vorher";
+    QTest::newRow("blind: position answered 500")
+        << "8.x"
+        << "setlevelpercentage" << 500 << "blindmenu" << blind << "Position festlegen"
+        << "vorher";
 }
 
-// A 400 says the firmware lacks the command, with one diagnostic; no
-// window opens for a history the router did not send.
+// A 400 says the firmware lacks the command, with one diagnostic; a panel
+// stays for another value, and no window opens for a history the router did
+// not send.
 void TestFeatureEntries::unsupported_command_says_so()
 {
     QFETCH(QString, firmware);
     QFETCH(QString, faulted);
+    QFETCH(int, status);
     QFETCH(QString, menu);
     QFETCH(QString, device);
     QFETCH(QString, entry);
     QFETCH(QString, shown);
-    start(firmware.toLatin1().constData());
+    start_demo(firmware.toLatin1().constData());
     if (!faulted.isEmpty())
-        m_sim->set_fault(faulted.toStdString(), Fault{400, "", false, false});
+        m_sim->set_fault(faulted.toStdString(), Fault{status, "", false, false});
 
     choose(menu, device, entry);
-    if (shown_slider())
+    const bool panel = shown_slider() != nullptr;
+    if (panel) {
+        set_status_text(m_state.work, QStringLiteral("vorher"));
         click_action_button();
+    }
 
     QCOMPARE(status_text(), shown);
     const QStringList errors = text_of(m_err).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(errors.size(), 1);
-    QVERIFY2(errors[0].contains(QStringLiteral("with status 400")), qPrintable(errors[0]));
+    QVERIFY2(errors[0].contains(QStringLiteral("with status %1").arg(status)),
+             qPrintable(errors[0]));
+    QCOMPARE(bool(shown_slider()), panel);
 #ifdef KIVARO_HISTORY_CHARTS
     QCOMPARE(history_windows().size(), 0);
 #endif
@@ -557,7 +521,7 @@ void TestFeatureEntries::history_opens_one_window_per_device()
     QFETCH(QString, device);
     QFETCH(QString, ain);
     QFETCH(QStringList, charts);
-    start();
+    start_demo();
 
     const QString stats_request = "getbasicdevicestats&ain=" + ain + "&sid={sid}";
     choose(menu, device, QStringLiteral("Verlauf anzeigen"));

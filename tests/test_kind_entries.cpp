@@ -3,8 +3,8 @@
 #include "devices/value_slider.h"
 #include "router_sim.h"
 #include "shell/startup.h"
+#include "support/demo_household.h"
 #include "support/test_env.h"
-#include "support/window_fixture.h"
 
 #include <QFile>
 #include <QLabel>
@@ -16,24 +16,11 @@
 using routersim::Fault;
 using routersim::Options;
 using routersim::Simulator;
-
-namespace {
-
-// Identifiers of the demo household, as they go into a URL.
-const QString schlafzimmer = QStringLiteral("13979%200878454");
-const QString fenster_bad = QStringLiteral("15282%200249257-1");
-const QString fenster_bad_device = QStringLiteral("15282%200249257");
-const QString leselampe = QStringLiteral("Z44E2F8FFFE4CCB0501");
-const QString rollladen = QStringLiteral("14276%200531287-1");
-const QString zaehler = QStringLiteral("15282%200736104-1");
-const QString heizungen = QStringLiteral("grp303E4F-3F7D9BE07");
-const QString steckdosen = QStringLiteral("grp303E4F-3F7D9BE08");
-
-} // namespace
+using namespace demo;
 
 // The entries of the submenus of devices no product row takes, chosen in
 // the demo household as the user chooses them.
-class TestKindEntries : public WindowFixture
+class TestKindEntries : public DemoHouseholdFixture
 {
     Q_OBJECT
 
@@ -47,18 +34,8 @@ private slots:
     void switching_colours_the_entry();
     void panels_send_their_values_data();
     void panels_send_their_values();
-    void unknown_command_says_so_data();
-    void unknown_command_says_so();
     void unreadable_reply_keeps_status_line_data();
     void unreadable_reply_keeps_status_line();
-
-private:
-    // The demo household, on the firmware it names ("8.x") or another one.
-    void start(const Options& options, const char* firmware = "8.x");
-    QAction* device_entry(const char* menu, const QString& device) const;
-    void choose(const char* menu, const QString& device, const QString& entry);
-    ValueSlider* shown_slider() const;
-    QString status_text() const { return m_state.work.status_info_label->text(); }
 };
 
 void TestKindEntries::init()
@@ -69,36 +46,6 @@ void TestKindEntries::init()
 void TestKindEntries::cleanup()
 {
     finish();
-}
-
-void TestKindEntries::start(const Options& options, const char* firmware)
-{
-    m_sim = std::make_unique<Simulator>(options, demo_scenario(firmware));
-    m_sim->start();
-    use_test_router(m_state, m_sim->base_url(), m_out, m_err);
-    run_startup(m_state);
-    QVERIFY(m_state.router.sid != no_session_id);
-    m_state.app->show();
-    set_status_text(m_state.work, QStringLiteral("vorher"));
-    m_sim->clear_requests();
-}
-
-QAction* TestKindEntries::device_entry(const char* menu, const QString& device) const
-{
-    return entry_labelled(m_state.devicemenu->findChild<QMenu*>(QLatin1String(menu)), device);
-}
-
-void TestKindEntries::choose(const char* menu, const QString& device, const QString& entry)
-{
-    QAction* cascade = device_entry(menu, device);
-    QVERIFY2(cascade && cascade->menu(), qPrintable(device));
-    trigger(entry_labelled(cascade->menu(), entry));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-ValueSlider* TestKindEntries::shown_slider() const
-{
-    return client_area(m_state.work)->findChild<ValueSlider*>(QStringLiteral("value_slider"));
 }
 
 void TestKindEntries::entries_send_their_commands_data()
@@ -183,7 +130,7 @@ void TestKindEntries::entries_send_their_commands()
     QFETCH(QString, entry);
     QFETCH(QStringList, requests);
     QFETCH(QString, status);
-    start(Options{});
+    start_demo();
 
     choose(menu.toLatin1().constData(), device, entry);
 
@@ -232,12 +179,11 @@ void TestKindEntries::switching_colours_the_entry()
     QFETCH(QColor, before);
     QFETCH(QString, status);
     QFETCH(QColor, after);
-    start(Options{.txbusy_ms = busy_ms});
+    start_demo("8.x", Options{.txbusy_ms = busy_ms});
     m_state.router.busy_retry_interval_ms = 30;
-    const QByteArray menu_name = menu.toLatin1();
-    QCOMPARE(entry_background(device_entry(menu_name.constData(), device)), before);
+    QCOMPARE(entry_background(device_entry(menu, device)), before);
 
-    choose(menu_name.constData(), device, QStringLiteral("An/Aus"));
+    choose(menu, device, QStringLiteral("An/Aus"));
 
     const QStringList sent = request_targets(*m_sim);
     QCOMPARE(sent.first(), with_sid({toggle}, m_state.router.sid).first());
@@ -245,7 +191,7 @@ void TestKindEntries::switching_colours_the_entry()
     QCOMPARE(sent.size(), reads + 1);
     QVERIFY2(busy_ms == 0 ? reads == 1 : reads > 1, qPrintable(QString::number(reads)));
     QCOMPARE(status_text(), status);
-    QCOMPARE(entry_background(device_entry(menu_name.constData(), device)), after);
+    QCOMPARE(entry_background(device_entry(menu, device)), after);
     QCOMPARE(m_err.str(), std::string());
 }
 
@@ -303,7 +249,7 @@ void TestKindEntries::panels_send_their_values()
     QFETCH(double, moved_to);
     QFETCH(QString, sent);
     QFETCH(QString, status);
-    this->start(Options{});
+    this->start_demo();
 
     choose(menu.toLatin1().constData(), device, entry);
     ValueSlider* value_slider = shown_slider();
@@ -322,64 +268,6 @@ void TestKindEntries::panels_send_their_values()
     QCOMPARE(request_targets(*m_sim), with_sid({sent}, m_state.router.sid));
     QCOMPARE(status_text(), status);
     QCOMPARE(m_err.str(), std::string());
-}
-
-void TestKindEntries::unknown_command_says_so_data()
-{
-    QTest::addColumn<QString>("firmware");
-    QTest::addColumn<QString>("entry");
-    QTest::addColumn<QString>("command");
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("shown");
-
-    const QString kept = QStringLiteral("vorher");
-    QTest::newRow("open on old firmware") << "old" << QStringLiteral("Öffnen") << QString() << 400
-                                          << QStringLiteral("Diese Fritz-Box unterstützt "
-                                                            "setblind nicht.");
-    QTest::newRow("close on old firmware")
-        << "old" << QStringLiteral("Schließen") << QString() << 400
-        << QStringLiteral("Diese Fritz-Box unterstützt setblind nicht.");
-    QTest::newRow("stop answered 400")
-        << "8.x"
-        << "Stopp"
-        << "setblind" << 400 << QStringLiteral("Diese Fritz-Box unterstützt setblind nicht.");
-    QTest::newRow("position answered 400")
-        << "8.x"
-        << "Position festlegen"
-        << "setlevelpercentage" << 400
-        << QStringLiteral("Diese Fritz-Box unterstützt setlevelpercentage nicht.");
-    // Only a 400 says the command is unknown; other refusals keep the line.
-    QTest::newRow("open answered 500")
-        << "8.x" << QStringLiteral("Öffnen") << "setblind" << 500 << kept;
-    QTest::newRow("position answered 500") << "8.x"
-                                           << "Position festlegen"
-                                           << "setlevelpercentage" << 500 << kept;
-}
-
-void TestKindEntries::unknown_command_says_so()
-{
-    QFETCH(QString, firmware);
-    QFETCH(QString, entry);
-    QFETCH(QString, command);
-    QFETCH(int, status);
-    QFETCH(QString, shown);
-    start(Options{}, firmware.toLatin1().constData());
-    if (!command.isEmpty())
-        m_sim->set_fault(command.toStdString(), Fault{status, "", false, false});
-
-    const bool panel = entry == u"Position festlegen";
-    choose("blindmenu", QStringLiteral("Rollladen Terrasse"), entry);
-    if (panel) {
-        set_status_text(m_state.work, QStringLiteral("vorher"));
-        client_area(m_state.work)->findChild<QPushButton*>("action_button")->click();
-    }
-
-    QCOMPARE(status_text(), shown);
-    const QStringList errors = text_of(m_err).split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(errors.size(), 1);
-    QVERIFY2(errors[0].contains(QStringLiteral("with status %1").arg(status)),
-             qPrintable(errors[0]));
-    QCOMPARE(bool(shown_slider()), panel);
 }
 
 void TestKindEntries::unreadable_reply_keeps_status_line_data()
@@ -427,7 +315,7 @@ void TestKindEntries::unreadable_reply_keeps_status_line()
     QFETCH(QString, entry);
     QFETCH(QByteArray, reply);
     QFETCH(QString, diagnostic);
-    start(Options{});
+    start_demo();
     m_sim->set_fault("getdeviceinfos", Fault{200, reply.toStdString(), false, false});
 
     choose(menu.toLatin1().constData(), device, entry);
