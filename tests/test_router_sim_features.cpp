@@ -50,7 +50,7 @@ struct TestHousehold
     explicit TestHousehold(const std::string& xml = scenario)
         : household(xml)
     {
-        household.features().set_clock([this] { return now; });
+        household.set_clock([this] { return now; });
     }
 
     // `query` is "key=value&..." as on the wire, without switchcmd and sid.

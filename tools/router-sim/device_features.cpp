@@ -1,10 +1,8 @@
-#include "device_features.h"
-
 #include "device_history.h"
+#include "household.h"
 
 #include <ctime>
 #include <optional>
-#include <sstream>
 
 namespace routersim {
 namespace {
@@ -52,26 +50,6 @@ constexpr int default_temperatures[] = {2700, 3000, 3400, 3800, 4200, 4700, 5300
 constexpr int lowest_kelvin = 2700;
 constexpr int highest_kelvin = 6500;
 
-Reply bad_request()
-{
-    return Reply{400, ""};
-}
-Reply text_reply(const std::string& value)
-{
-    return Reply{200, value + "\n"};
-}
-Reply xml_reply(const std::string& body)
-{
-    return Reply{200, body, "text/xml; charset=utf-8"};
-}
-
-std::string serialised(pugi::xml_node node)
-{
-    std::ostringstream out;
-    node.print(out, "", pugi::format_raw);
-    return out.str();
-}
-
 // Digits only, from `lowest` to `highest`.
 std::optional<std::int64_t>
 number_param(const std::string& text, std::int64_t lowest, std::int64_t highest)
@@ -108,12 +86,12 @@ void set_attribute(pugi::xml_node element, const char* name, const std::string& 
     attribute.set_value(value.c_str());
 }
 
-pugi::xml_node find_device(pugi::xml_node devicelist, const Params& params)
+pugi::xml_node device_of(pugi::xml_node devicelist, const Params& params)
 {
     return devicelist.find_child_by_attribute("identifier", param(params, "ain").c_str());
 }
 
-void end_due_modes(pugi::xml_node devicelist, std::int64_t now)
+void end_modes_due(pugi::xml_node devicelist, std::int64_t now)
 {
     for (pugi::xml_node device : devicelist.children()) {
         const pugi::xml_node hkr = device.child("hkr");
@@ -133,7 +111,7 @@ Reply set_timed_mode(const TimedMode& mode,
                      pugi::xml_node devicelist,
                      std::int64_t now)
 {
-    const pugi::xml_node hkr = find_device(devicelist, params).child("hkr");
+    const pugi::xml_node hkr = device_of(devicelist, params).child("hkr");
     const pugi::xml_node active = hkr.child(mode.active);
     const pugi::xml_node end = hkr.child(mode.end);
     const std::optional<std::int64_t> ends =
@@ -147,7 +125,7 @@ Reply set_timed_mode(const TimedMode& mode,
 
 pugi::xml_node color_control(pugi::xml_node devicelist, const Params& params, int mode)
 {
-    const pugi::xml_node control = find_device(devicelist, params).child("colorcontrol");
+    const pugi::xml_node control = device_of(devicelist, params).child("colorcontrol");
     if ((control.attribute("supported_modes").as_int() & mode) == 0)
         return pugi::xml_node();
     return control;
@@ -160,7 +138,7 @@ bool duration_valid(const Params& params)
     return number_param(param(params, "duration"), 0, longest_duration).has_value();
 }
 
-Reply setcolor(const Params& params, pugi::xml_node devicelist)
+Reply answer_setcolor(const Params& params, pugi::xml_node devicelist)
 {
     const pugi::xml_node control = color_control(devicelist, params, hue_saturation_mode);
     const std::optional<std::int64_t> hue = number_param(param(params, "hue"), 0, 359);
@@ -177,7 +155,7 @@ Reply setcolor(const Params& params, pugi::xml_node devicelist)
     return Reply{};
 }
 
-Reply setcolortemperature(const Params& params, pugi::xml_node devicelist)
+Reply answer_setcolortemperature(const Params& params, pugi::xml_node devicelist)
 {
     const pugi::xml_node control = color_control(devicelist, params, temperature_mode);
     const std::optional<std::int64_t> kelvin =
@@ -191,7 +169,7 @@ Reply setcolortemperature(const Params& params, pugi::xml_node devicelist)
     return Reply{};
 }
 
-Reply getcolordefaults()
+Reply answer_getcolordefaults()
 {
     pugi::xml_document document;
     pugi::xml_node root = document.append_child("colordefaults");
@@ -218,33 +196,33 @@ Reply getcolordefaults()
     return xml_reply(serialised(root));
 }
 
-Reply getswitchpower(const Params& params,
-                     pugi::xml_node devicelist,
-                     std::uint64_t seed,
-                     std::int64_t now)
+Reply answer_getswitchpower(const Params& params,
+                            pugi::xml_node devicelist,
+                            std::uint64_t seed,
+                            std::int64_t now)
 {
-    const pugi::xml_node device = find_device(devicelist, params);
+    const pugi::xml_node device = device_of(devicelist, params);
     if (!device.child("powermeter"))
         return bad_request();
     const std::optional<std::int64_t> milliwatts = power_milliwatts(device, seed, now);
     return text_reply(milliwatts ? std::to_string(*milliwatts) : "inval");
 }
 
-Reply getswitchenergy(const Params& params, pugi::xml_node devicelist)
+Reply answer_getswitchenergy(const Params& params, pugi::xml_node devicelist)
 {
-    const pugi::xml_node meter = find_device(devicelist, params).child("powermeter");
+    const pugi::xml_node meter = device_of(devicelist, params).child("powermeter");
     if (!meter)
         return bad_request();
     const std::string energy = trimmed_text(meter.child("energy"));
     return text_reply(energy.empty() ? "inval" : energy);
 }
 
-Reply getbasicdevicestats(const Params& params,
-                          pugi::xml_node devicelist,
-                          std::uint64_t seed,
-                          std::int64_t now)
+Reply answer_getbasicdevicestats(const Params& params,
+                                 pugi::xml_node devicelist,
+                                 std::uint64_t seed,
+                                 std::int64_t now)
 {
-    const pugi::xml_node device = find_device(devicelist, params);
+    const pugi::xml_node device = device_of(devicelist, params);
     if (!device)
         return bad_request();
     return xml_reply(device_history_xml(device, seed, now));
@@ -252,42 +230,64 @@ Reply getbasicdevicestats(const Params& params,
 
 } // namespace
 
-bool DeviceFeatures::run(const std::string& command,
-                         const Params& params,
-                         pugi::xml_node devicelist,
-                         Firmware firmware,
-                         Reply& reply)
-{
-    const std::int64_t time = now();
-    end_due_modes(devicelist, time);
-    const std::uint64_t seed = devicelist.parent().attribute("stats-seed").as_ullong(default_seed);
-    // Routers before 7.24 know neither boost nor open window.
-    const bool timed_modes = firmware != Firmware::old;
-    if (command == "sethkrboost") {
-        reply = timed_modes ? set_timed_mode(boost, params, devicelist, time) : bad_request();
-    } else if (command == "sethkrwindowopen") {
-        reply = timed_modes ? set_timed_mode(window_open, params, devicelist, time) : bad_request();
-    } else if (command == "setcolor") {
-        reply = setcolor(params, devicelist);
-    } else if (command == "setcolortemperature") {
-        reply = setcolortemperature(params, devicelist);
-    } else if (command == "getcolordefaults") {
-        reply = getcolordefaults();
-    } else if (command == "getswitchpower") {
-        reply = getswitchpower(params, devicelist, seed, time);
-    } else if (command == "getswitchenergy") {
-        reply = getswitchenergy(params, devicelist);
-    } else if (command == "getbasicdevicestats") {
-        reply = getbasicdevicestats(params, devicelist, seed, time);
-    } else {
-        return false;
-    }
-    return true;
-}
-
-std::int64_t DeviceFeatures::now() const
+std::int64_t Household::now() const
 {
     return m_clock ? m_clock() : std::int64_t(std::time(nullptr));
+}
+
+std::uint64_t Household::stats_seed() const
+{
+    return m_devicelist.parent().attribute("stats-seed").as_ullong(default_seed);
+}
+
+void Household::end_due_modes()
+{
+    end_modes_due(m_devicelist, now());
+}
+
+// Routers before 7.24 know neither boost nor open window.
+Reply Household::sethkrboost(const Params& params)
+{
+    if (m_device_firmware == Firmware::old)
+        return bad_request();
+    return set_timed_mode(boost, params, m_devicelist, now());
+}
+
+Reply Household::sethkrwindowopen(const Params& params)
+{
+    if (m_device_firmware == Firmware::old)
+        return bad_request();
+    return set_timed_mode(window_open, params, m_devicelist, now());
+}
+
+Reply Household::setcolor(const Params& params)
+{
+    return answer_setcolor(params, m_devicelist);
+}
+
+Reply Household::setcolortemperature(const Params& params)
+{
+    return answer_setcolortemperature(params, m_devicelist);
+}
+
+Reply Household::getcolordefaults(const Params& /*params*/)
+{
+    return answer_getcolordefaults();
+}
+
+Reply Household::getswitchpower(const Params& params)
+{
+    return answer_getswitchpower(params, m_devicelist, stats_seed(), now());
+}
+
+Reply Household::getswitchenergy(const Params& params)
+{
+    return answer_getswitchenergy(params, m_devicelist);
+}
+
+Reply Household::getbasicdevicestats(const Params& params)
+{
+    return answer_getbasicdevicestats(params, m_devicelist, stats_seed(), now());
 }
 
 } // namespace routersim

@@ -3,7 +3,6 @@
 #include "groups.h"
 
 #include <cmath>
-#include <sstream>
 #include <stdexcept>
 #include <string_view>
 
@@ -15,19 +14,6 @@ namespace {
 constexpr unsigned parse_options = pugi::parse_default | pugi::parse_ws_pcdata;
 constexpr const char* xml_declaration = "<?xml version=\"1.0\" ?>\n";
 constexpr const char* whitespace = " \t\r\n";
-
-Reply bad_request()
-{
-    return Reply{400, ""};
-}
-Reply text_reply(const std::string& value)
-{
-    return Reply{200, value + "\n"};
-}
-Reply xml_reply(const std::string& body)
-{
-    return Reply{200, body, "text/xml; charset=utf-8"};
-}
 
 // An element's text without the line breaks and indentation that some
 // firmware puts around values.
@@ -156,13 +142,6 @@ Reply value_reply(pugi::xml_node element)
     return text_reply(value.empty() ? "inval" : value);
 }
 
-std::string serialised(pugi::xml_node node)
-{
-    std::ostringstream out;
-    node.print(out, "", pugi::format_raw);
-    return out.str();
-}
-
 // The whitespace in front of the element's start tag on its line.
 std::string indentation_of(pugi::xml_node element)
 {
@@ -279,9 +258,8 @@ void Household::set_device_behaviour(Firmware firmware, std::chrono::millisecond
 Reply Household::run(const std::string& command, const Params& params)
 {
     settle_switches();
-    if (Reply reply; m_features.run(command, params, m_devicelist, m_device_firmware, reply)) {
-        return reply;
-    }
+    end_due_modes();
+    // Every command the simulated router knows; the others it answers with 400.
     using Handler = Reply (Household::*)(const Params&);
     static const std::map<std::string, Handler> handlers = {
         {"getdevicelistinfos", &Household::getdevicelistinfos},
@@ -295,6 +273,14 @@ Reply Household::run(const std::string& command, const Params& params)
         {"setlevelpercentage", &Household::setlevelpercentage},
         {"applytemplate", &Household::applytemplate},
         {"setblind", &Household::setblind},
+        {"sethkrboost", &Household::sethkrboost},
+        {"sethkrwindowopen", &Household::sethkrwindowopen},
+        {"setcolor", &Household::setcolor},
+        {"setcolortemperature", &Household::setcolortemperature},
+        {"getcolordefaults", &Household::getcolordefaults},
+        {"getswitchpower", &Household::getswitchpower},
+        {"getswitchenergy", &Household::getswitchenergy},
+        {"getbasicdevicestats", &Household::getbasicdevicestats},
     };
     const auto handler = handlers.find(command);
     if (handler == handlers.end()) {

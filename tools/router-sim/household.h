@@ -1,11 +1,12 @@
 #pragma once
 
-#include "device_features.h"
 #include "firmware.h"
 #include "query.h"
 #include "reply.h"
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <pugixml.hpp>
@@ -43,8 +44,11 @@ public:
     std::string tsoll(const std::string& ain) const;
     const std::vector<std::string>& applied_templates() const { return m_applied; }
 
-    // Power, statistics, lamp colours, boost and open window.
-    DeviceFeatures& features() { return m_features; }
+    // Tests set the router's time (seconds since 1970), which boost and open
+    // window end by and statistics are dated with; by default it is the
+    // system's.
+    using TimeSource = std::function<std::int64_t()>;
+    void set_clock(TimeSource clock) { m_clock = std::move(clock); }
 
 private:
     // What applying a template does to one device (our scenario extension
@@ -86,6 +90,23 @@ private:
     Reply applytemplate(const Params& params);
     Reply setblind(const Params& params);
 
+    // What devices can do beyond switching (device_features.cpp): power and
+    // energy readings, statistics, lamp colours, boost and open window with
+    // their end times. The statistics come from the scenario's
+    // <scenario stats-seed="..."> (a fixed seed without it).
+    std::int64_t now() const;
+    std::uint64_t stats_seed() const;
+    // Ends boost and open-window modes whose time has come.
+    void end_due_modes();
+    Reply sethkrboost(const Params& params);
+    Reply sethkrwindowopen(const Params& params);
+    Reply setcolor(const Params& params);
+    Reply setcolortemperature(const Params& params);
+    Reply getcolordefaults(const Params& params);
+    Reply getswitchpower(const Params& params);
+    Reply getswitchenergy(const Params& params);
+    Reply getbasicdevicestats(const Params& params);
+
     pugi::xml_document m_document;
     pugi::xml_node m_devicelist;
     pugi::xml_node m_templatelist;
@@ -97,7 +118,7 @@ private:
     std::map<std::string, PendingSwitch> m_pending;
     std::map<std::string, std::vector<Setting>> m_template_settings;
     std::vector<std::string> m_applied;
-    DeviceFeatures m_features;
+    TimeSource m_clock;
 };
 
 } // namespace routersim

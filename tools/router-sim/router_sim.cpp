@@ -170,10 +170,10 @@ public:
         m_sessions.clear();
     }
 
-    void set_clock(DeviceFeatures::Clock clock)
+    void set_clock(Household::TimeSource clock)
     {
         std::lock_guard lock(m_mutex);
-        m_household.features().set_clock(std::move(clock));
+        m_household.set_clock(std::move(clock));
     }
 
     template <typename Reader> auto read(Reader reader) const
