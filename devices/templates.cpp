@@ -23,7 +23,12 @@ void templatelist(AppState& state)
 
 void givenametemplate(AppState& state, const QString& name, const QString& ain)
 {
-    send_change_command(
-        state.router, router_io(state), QStringLiteral("applytemplate"), {ain}, name, ain);
+    send_checked_command(state.router,
+                         router_io(state),
+                         QStringLiteral("applytemplate"),
+                         {ain},
+                         name,
+                         ain,
+                         BadRequest::refused);
     set_status_text(state.work, name + QStringLiteral(" ausgeführt"));
 }

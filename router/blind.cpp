@@ -26,8 +26,13 @@ void set_blind(RouterSession& session,
                const QString& ain,
                BlindTarget target)
 {
-    send_newer_command(
-        session, io, QStringLiteral("setblind"), {ain, target_value(target)}, name, ain);
+    send_checked_command(session,
+                         io,
+                         QStringLiteral("setblind"),
+                         {ain, target_value(target)},
+                         name,
+                         ain,
+                         BadRequest::not_supported);
 }
 
 void set_blind_level(RouterSession& session,
@@ -36,8 +41,13 @@ void set_blind_level(RouterSession& session,
                      const QString& ain,
                      const QString& percent)
 {
-    send_newer_command(
-        session, io, QStringLiteral("setlevelpercentage"), {ain, percent}, name, ain);
+    send_checked_command(session,
+                         io,
+                         QStringLiteral("setlevelpercentage"),
+                         {ain, percent},
+                         name,
+                         ain,
+                         BadRequest::not_supported);
 }
 
 int read_position_percent(RouterSession& session,

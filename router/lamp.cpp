@@ -90,8 +90,13 @@ void set_level_percentage(RouterSession& session,
                           const QString& ain,
                           const QString& percent)
 {
-    send_change_command(
-        session, io, QStringLiteral("setlevelpercentage"), {ain, percent}, name, ain);
+    send_checked_command(session,
+                         io,
+                         QStringLiteral("setlevelpercentage"),
+                         {ain, percent},
+                         name,
+                         ain,
+                         BadRequest::refused);
 }
 
 ColorModes read_color_control(pugi::xml_node control)
@@ -113,8 +118,13 @@ ColorDefaults read_color_defaults(RouterSession& session,
                                   const QString& name,
                                   const QString& ain)
 {
-    const HttpReply reply =
-        send_newer_command(session, io, QStringLiteral("getcolordefaults"), {ain}, name, ain);
+    const HttpReply reply = send_checked_command(session,
+                                                 io,
+                                                 QStringLiteral("getcolordefaults"),
+                                                 {ain},
+                                                 name,
+                                                 ain,
+                                                 BadRequest::not_supported);
     return parse_color_defaults(reply.body);
 }
 
@@ -124,22 +134,24 @@ void set_color(RouterSession& session,
                const QString& ain,
                const ColorShade& shade)
 {
-    send_newer_command(
+    send_checked_command(
         session,
         io,
         QStringLiteral("setcolor"),
         {ain, QString::number(shade.hue), QString::number(shade.saturation), no_fade},
         name,
-        ain);
+        ain,
+        BadRequest::not_supported);
 }
 
 void set_color_temperature(
     RouterSession& session, const RouterIo& io, const QString& name, const QString& ain, int kelvin)
 {
-    send_newer_command(session,
-                       io,
-                       QStringLiteral("setcolortemperature"),
-                       {ain, QString::number(kelvin), no_fade},
-                       name,
-                       ain);
+    send_checked_command(session,
+                         io,
+                         QStringLiteral("setcolortemperature"),
+                         {ain, QString::number(kelvin), no_fade},
+                         name,
+                         ain,
+                         BadRequest::not_supported);
 }

@@ -30,7 +30,8 @@ QString meter_reply(RouterSession& session,
                     const QString& name,
                     const QString& ain)
 {
-    return reply_text(send_newer_command(session, io, command, {ain}, name, ain));
+    return reply_text(
+        send_checked_command(session, io, command, {ain}, name, ain, BadRequest::not_supported));
 }
 
 } // namespace

@@ -167,28 +167,17 @@ void write_reply_diagnostics(const RouterIo& io,
     router_out(io, name + u' ' + ain);
 }
 
-void send_change_command(RouterSession& session,
-                         const RouterIo& io,
-                         const QString& command,
-                         const QStringList& values,
-                         const QString& name,
-                         const QString& ain)
+HttpReply send_checked_command(RouterSession& session,
+                               const RouterIo& io,
+                               const QString& command,
+                               const QStringList& values,
+                               const QString& name,
+                               const QString& ain,
+                               BadRequest bad_request)
 {
     const HttpReply reply = send_switchcmd(session, io, command, values);
     write_reply_diagnostics(io, reply, name, ain);
-    require_success(reply, command);
-}
-
-HttpReply send_newer_command(RouterSession& session,
-                             const RouterIo& io,
-                             const QString& command,
-                             const QStringList& values,
-                             const QString& name,
-                             const QString& ain)
-{
-    const HttpReply reply = send_switchcmd(session, io, command, values);
-    write_reply_diagnostics(io, reply, name, ain);
-    if (reply.status == status_bad_request)
+    if (bad_request == BadRequest::not_supported && reply.status == status_bad_request)
         throw CommandNotSupported(command);
     require_success(reply, command);
     return reply;
@@ -246,5 +235,12 @@ QByteArray read_newer_deviceinfos(RouterSession& session,
                                   const QString& name,
                                   const QString& ain)
 {
-    return send_newer_command(session, io, QStringLiteral("getdeviceinfos"), {ain}, name, ain).body;
+    return send_checked_command(session,
+                                io,
+                                QStringLiteral("getdeviceinfos"),
+                                {ain},
+                                name,
+                                ain,
+                                BadRequest::not_supported)
+        .body;
 }

@@ -53,24 +53,25 @@ void write_reply_diagnostics(const RouterIo& io,
                              const QString& name,
                              const QString& ain);
 
-// Sends a command that changes something on the router and logs the reply;
-// a refused command ends the operation before it reports success.
-void send_change_command(RouterSession& session,
-                         const RouterIo& io,
-                         const QString& command,
-                         const QStringList& values,
-                         const QString& name,
-                         const QString& ain);
+// What a 400 means: routers on older firmware answer it to commands they do
+// not know (setblind, getswitchpower, sethkrboost, ...).
+enum class BadRequest
+{
+    refused,
+    not_supported,
+};
 
-// As send_change_command, for a command that routers on older firmware do
-// not know (setblind): they answer it with 400, which throws
-// CommandNotSupported. Returns the reply, for the readings among them.
-HttpReply send_newer_command(RouterSession& session,
-                             const RouterIo& io,
-                             const QString& command,
-                             const QStringList& values,
-                             const QString& name,
-                             const QString& ain);
+// Sends a command and logs the reply; a refused command (an error status)
+// throws CommandRefused, so that it ends the operation before it reports
+// success; with BadRequest::not_supported a 400 throws CommandNotSupported
+// instead. Returns the reply, for the readings among the commands.
+HttpReply send_checked_command(RouterSession& session,
+                               const RouterIo& io,
+                               const QString& command,
+                               const QStringList& values,
+                               const QString& name,
+                               const QString& ain,
+                               BadRequest bad_request);
 
 // The text of the first element of that name in the device's information
 // (document order, root included), up to its first child; nothing when there
@@ -102,7 +103,7 @@ QString read_device_value(RouterSession& session,
                           const char* child);
 
 // getdeviceinfos as the newer readings ask it: logged, and a 400 throws
-// CommandNotSupported as for send_newer_command.
+// CommandNotSupported.
 QByteArray read_newer_deviceinfos(RouterSession& session,
                                   const RouterIo& io,
                                   const QString& name,

@@ -99,7 +99,12 @@ DeviceStats read_device_stats(RouterSession& session,
                               const QString& ain,
                               const QDateTime& received)
 {
-    const HttpReply reply =
-        send_newer_command(session, io, QStringLiteral("getbasicdevicestats"), {ain}, name, ain);
+    const HttpReply reply = send_checked_command(session,
+                                                 io,
+                                                 QStringLiteral("getbasicdevicestats"),
+                                                 {ain},
+                                                 name,
+                                                 ain,
+                                                 BadRequest::not_supported);
     return parse_device_stats(reply.body, received);
 }

@@ -64,7 +64,13 @@ void set_target_half_degrees(RouterSession& session,
                              const QString& ain,
                              const QString& half_degrees)
 {
-    send_change_command(session, io, QStringLiteral("sethkrtsoll"), {ain, half_degrees}, name, ain);
+    send_checked_command(session,
+                         io,
+                         QStringLiteral("sethkrtsoll"),
+                         {ain, half_degrees},
+                         name,
+                         ain,
+                         BadRequest::refused);
 }
 
 void switch_heating_off(RouterSession& session,
@@ -102,5 +108,11 @@ void set_timed_mode(RouterSession& session,
                     const std::optional<QDateTime>& ends)
 {
     const qint64 endtimestamp = ends ? ends->toSecsSinceEpoch() : 0;
-    send_newer_command(session, io, command, {ain, QString::number(endtimestamp)}, name, ain);
+    send_checked_command(session,
+                         io,
+                         command,
+                         {ain, QString::number(endtimestamp)},
+                         name,
+                         ain,
+                         BadRequest::not_supported);
 }

@@ -64,6 +64,8 @@ private slots:
     void bad_replies_fail_cleanly_data();
     void bad_replies_fail_cleanly();
     void billion_laughs_stays_inert();
+    void error_status_ends_the_command_data();
+    void error_status_ends_the_command();
 
     void expired_session_is_renewed_once();
     void failed_renewal_ends_command_data();
@@ -324,6 +326,50 @@ void TestRouterCommands::billion_laughs_stays_inert()
     QVERIFY(clock.elapsed() < 2000);
 }
 
+void TestRouterCommands::error_status_ends_the_command_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("newer");
+    QTest::addColumn<QString>("thrown");
+
+    QTest::newRow("success") << 200 << false << QString();
+    QTest::newRow("newer command, success") << 200 << true << QString();
+    QTest::newRow("400 refuses") << 400 << false << "refused";
+    QTest::newRow("400 of a newer command: not supported") << 400 << true << "not supported";
+    QTest::newRow("500 of a newer command refuses") << 500 << true << "refused";
+}
+
+// Only where the command is a newer one does a 400 say that the firmware
+// lacks it; every error status ends the command, after the reply is logged.
+void TestRouterCommands::error_status_ends_the_command()
+{
+    QFETCH(int, status);
+    QFETCH(bool, newer);
+    QFETCH(QString, thrown);
+    Simulator sim(Options{}, scenario_xml);
+    log_in(sim);
+    if (status != 200)
+        sim.set_fault("setswitchtoggle", Fault{status, "", false, false});
+
+    QString caught;
+    try {
+        send_checked_command(m_session,
+                             m_io,
+                             "setswitchtoggle",
+                             {kaffee},
+                             "Kaffee",
+                             kaffee,
+                             newer ? BadRequest::not_supported : BadRequest::refused);
+    } catch (const CommandNotSupported&) {
+        caught = QStringLiteral("not supported");
+    } catch (const CommandRefused&) {
+        caught = QStringLiteral("refused");
+    }
+    QCOMPARE(caught, thrown);
+    QVERIFY2(text_of(m_out).contains(QStringLiteral("Kaffee 11657 0240192")),
+             qPrintable(text_of(m_out)));
+}
+
 void TestRouterCommands::expired_session_is_renewed_once()
 {
     Options options;
@@ -431,7 +477,8 @@ void TestRouterCommands::lasting_refusal_pauses_renewals()
     const QString sid = m_session.sid;
     QVERIFY_THROWS_EXCEPTION(
         CommandRefused,
-        send_change_command(m_session, m_io, "setswitchtoggle", {kaffee}, "K", kaffee));
+        send_checked_command(
+            m_session, m_io, "setswitchtoggle", {kaffee}, "K", kaffee, BadRequest::refused));
     QCOMPARE(request_targets(sim),
              QStringList{command_page + "setswitchtoggle&ain=11657%200240192&sid=" + sid});
     const QString errors = text_of(m_err);
