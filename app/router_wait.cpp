@@ -73,11 +73,13 @@ void throw_if_closing(const AppState& state)
 class Wait
 {
 public:
-    explicit Wait(AppState& state)
+    explicit Wait(AppState& state, WaitingText text = WaitingText::shown)
         : m_state(state)
         , m_busy(state)
     {
         throw_if_closing(state);
+        if (text == WaitingText::none)
+            return;
         m_hint.setSingleShot(true);
         QObject::connect(&m_hint, &QTimer::timeout, &m_loop, [this] { show_waiting_text(); });
         m_hint.start(waiting_text_delay);
@@ -122,9 +124,10 @@ WindowClosed::WindowClosed()
     : std::runtime_error("the window was closed while Kivaro waited for a reply")
 {}
 
-HttpReply http_get_waiting(AppState& state, const QString& url, const HttpOptions& options)
+HttpReply
+http_get_waiting(AppState& state, const QString& url, const HttpOptions& options, WaitingText text)
 {
-    Wait wait(state);
+    Wait wait(state, text);
     auto result = std::make_shared<std::promise<HttpReply>>();
     std::future<HttpReply> reply = result->get_future();
     // A pooled thread: starting one for each request costs more than a

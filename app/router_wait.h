@@ -14,11 +14,24 @@ struct WindowClosed : std::runtime_error
     WindowClosed();
 };
 
+// Whether a wait that takes long says so in the status line: a wait for the
+// router does; a request elsewhere (the update feed) leaves the status line
+// as it is, since the router's waiting text would be wrong there.
+enum class WaitingText
+{
+    shown,
+    none,
+};
+
 // One GET on a worker thread while the GUI thread waits in a local event
 // loop that takes no user input: the window repaints, menus close and the
 // wait cursor shows, but nothing can be started. After half a second the
-// status line says so. A failure of the request is rethrown here.
-HttpReply http_get_waiting(AppState& state, const QString& url, const HttpOptions& options);
+// status line says so, unless `text` is none. A failure of the request is
+// rethrown here.
+HttpReply http_get_waiting(AppState& state,
+                           const QString& url,
+                           const HttpOptions& options,
+                           WaitingText text = WaitingText::shown);
 
 // A pause between router requests, waited the same way.
 void pause_waiting(AppState& state, std::chrono::milliseconds duration);

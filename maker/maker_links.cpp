@@ -34,8 +34,8 @@ HttpOptions feed_http_options(const Config& config)
 
 QByteArray fetch_feed(AppState& state)
 {
-    const HttpReply reply =
-        http_get_waiting(state, state.config.update_feed_url, feed_http_options(state.config));
+    const HttpReply reply = http_get_waiting(
+        state, state.config.update_feed_url, feed_http_options(state.config), WaitingText::none);
     if (reply.status < 200 || reply.status > 299)
         throw ReplyError("update feed: HTTP status " + std::to_string(reply.status));
     return reply.body;

@@ -73,6 +73,7 @@ private slots:
 
     void waiting_text_after_half_a_second_data();
     void waiting_text_after_half_a_second();
+    void update_check_keeps_status_line();
     void window_paints_and_takes_no_input_while_waiting();
     void close_during_a_request_ends_kivaro_after_it_data();
     void close_during_a_request_ends_kivaro_after_it();
@@ -160,6 +161,37 @@ void TestWaiting::waiting_text_after_half_a_second()
     }
     QVERIFY(early > 0);
     QVERIFY(late > 0);
+}
+
+// The update feed is not the router: a slow one leaves the status line as it
+// is, and so does the failed check after it (the simulator has no feed).
+void TestWaiting::update_check_keeps_status_line()
+{
+    m_state.config.update_feed_url =
+        QString::fromStdString(m_sim->base_url()) + QStringLiteral("/downloads/kivaro/kivaro.xml");
+    set_status_text(m_state.work, QStringLiteral("vorher"));
+    ReplyGate gate(*m_sim, {"kivaro.xml"});
+    QElapsedTimer clock;
+    QStringList seen;
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, this, [&] {
+        if (gate.held().empty())
+            return;
+        seen << status_text();
+        if (clock.elapsed() >= 700)
+            gate.release();
+    });
+    sampler.start(20);
+    clock.start();
+    trigger(m_state.helpmenu->findChild<QAction*>(QStringLiteral("update_action")));
+    sampler.stop();
+
+    QVERIFY(clock.elapsed() >= 700);
+    QVERIFY(!seen.isEmpty());
+    QCOMPARE(seen.filter(QStringLiteral("vorher")).size(), seen.size());
+    QCOMPARE(status_text(), QStringLiteral("vorher"));
+    QVERIFY2(text_of(m_err).contains(QStringLiteral("update check failed")),
+             qPrintable(text_of(m_err)));
 }
 
 // The user picked an entry from the open menu; while the router takes its
