@@ -1,5 +1,7 @@
 #include "devices/history_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -24,6 +26,24 @@
 #include <algorithm>
 
 namespace {
+
+// A plain widget counts as a client area for assistive technology, which
+// lists it as a filler inside the program; the history is a window of its own.
+QAccessibleInterface* accessible_for_history_window(const QString& class_name, QObject* object)
+{
+    if (class_name == QLatin1String(HistoryWindow::staticMetaObject.className()) &&
+        object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
+void install_accessibility_once()
+{
+    [[maybe_unused]] static const bool installed = [] {
+        QAccessible::installFactory(accessible_for_history_window);
+        return true;
+    }();
+}
 
 const QLocale german(QLocale::German, QLocale::Germany);
 
@@ -249,6 +269,7 @@ HistoryWindow::HistoryWindow(const QString& name,
     , m_name(name)
     , m_ain(ain)
 {
+    install_accessibility_once();
     setObjectName(QStringLiteral("history_window"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(name + QStringLiteral(" – Verlauf"));

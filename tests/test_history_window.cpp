@@ -2,6 +2,7 @@
 #include "router/statistics.h"
 #include "support/test_env.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -104,6 +105,7 @@ private slots:
     void thermostat_shows_its_temperature_only();
     void device_without_statistics();
     void one_window_per_device();
+    void is_a_window_for_assistive_technology();
     void saves_a_picture();
     void unwritable_picture_is_reported();
     void button_asks_where_to_save();
@@ -286,6 +288,22 @@ void TestHistoryWindow::device_without_statistics()
     QCOMPARE(chart->title(), QStringLiteral("Temperatur der letzten 24 Stunden (keine Werte)"));
     QVERIFY(lines_of(chart).isEmpty());
     QCOMPARE(window->findChild<QLabel*>(QStringLiteral("no_history_label")), nullptr);
+}
+
+// Screen readers list it as a window of the program beside the main window,
+// not as a part inside it.
+void TestHistoryWindow::is_a_window_for_assistive_technology()
+{
+    QWidget main_window;
+    main_window.show();
+    HistoryWindow* window = show_history_window(
+        kaffeemaschine, kaffeemaschine_ain, temperature_stats("200", 1), &main_window);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::Window);
+    QCOMPARE(accessible->text(QAccessible::Name), window->windowTitle());
+    QVERIFY(accessible->parent());
+    QCOMPARE(accessible->parent()->role(), QAccessible::Application);
 }
 
 void TestHistoryWindow::one_window_per_device()
