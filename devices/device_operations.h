@@ -66,9 +66,7 @@ void set_blind_position(AppState& state, const DeviceRow& row, const DeviceRecor
 void read_blind_position(AppState& state, const DeviceRow& row, const DeviceRecord& device);
 
 // Statistics (statistics_entries.cpp): the history window.
-#ifdef KIVARO_HISTORY_CHARTS
 void show_history(AppState& state, const DeviceRow& row, const DeviceRecord& device);
-#endif
 
 // The value panel (value_panel.cpp): `slider` opens it for a lamp's
 // brightness, a thermostat's target or a blind's position, nothing for a row

@@ -10,13 +10,8 @@ namespace {
 
 // Newer entries come after a row's long-standing ones, so that those keep
 // their places for users who know them.
-#ifdef KIVARO_HISTORY_CHARTS
 const std::vector<DeviceMenuEntry> history_entries = {
     {"Verlauf anzeigen", show_history, &DeviceFunctions::statistics}};
-#else
-// Built without Qt Charts, which draws the history.
-const std::vector<DeviceMenuEntry> history_entries;
-#endif
 
 std::vector<DeviceMenuEntry> joined(std::vector<DeviceMenuEntry> first,
                                     const std::vector<DeviceMenuEntry>& then)

@@ -59,16 +59,6 @@ QString colour_note(const QAction* action)
 
 // Every item of every product submenu, one line each:
 // "product > label (COLOUR): entry | entry | ---", or "product > ---".
-// The entries as this build offers them: without Qt Charts there is no
-// "Verlauf anzeigen".
-QStringList as_built(QStringList entries)
-{
-#ifndef KIVARO_HISTORY_CHARTS
-    entries.replaceInStrings(QStringLiteral(" | Verlauf anzeigen"), QString());
-#endif
-    return entries;
-}
-
 QStringList device_entries(const AppState& state)
 {
     QStringList lines;
@@ -315,7 +305,7 @@ void TestDeviceMenus::demo_household()
                                                 "---"}));
     QCOMPARE(
         device_entries(m_state),
-        as_built(QStringList({
+        QStringList({
             "FRITZ!DECT 200 > Kaffeemaschine (GREEN)" + switch_entries,
             "FRITZ!DECT 200 > Fernseher && Receiver (RED)" + switch_entries,
             "FRITZ!DECT 210 > Terrasse (RED)" + switch_entries,
@@ -337,7 +327,7 @@ void TestDeviceMenus::demo_household()
             QStringLiteral("Rollläden > Rollladen Terrasse") + blind_entries,
             "Gruppen > Heizungen Wohnung" + heating_group_entries,
             "Gruppen > Wohnzimmer Steckdosen (GREEN): An/Aus",
-        })));
+        }));
     // Not for the thermostats, the sensors, the blind, the meter reader, the
     // heating group, the base devices (bit mask 1) or the absent pump.
     QCOMPARE(state_requests(sim),
@@ -468,7 +458,7 @@ void TestDeviceMenus::captured_lists()
     sim.set_fault("getdevicelistinfos", Fault{200, list.toStdString(), false, false});
     start(sim);
 
-    QCOMPARE(device_entries(m_state), as_built(entries));
+    QCOMPARE(device_entries(m_state), entries);
     QCOMPARE(state_requests(sim), states);
     QVERIFY(m_err.str().empty());
 }
@@ -560,7 +550,7 @@ void TestDeviceMenus::entries_follow_functions()
     Simulator sim(Options{}, scenario(devices));
     start(sim);
 
-    QCOMPARE(device_entries(m_state), as_built(entries));
+    QCOMPARE(device_entries(m_state), entries);
     QStringList kind_menus = action_texts(m_state.devicemenu->actions()).mid(14);
     kind_menus.removeAll(QStringLiteral("---"));
     QStringList expected_menus;
@@ -593,8 +583,8 @@ void TestDeviceMenus::list_encoding_follows_declaration()
     start(sim);
 
     QCOMPARE(device_entries(m_state),
-             as_built(QStringList({QStringLiteral("FRITZ!DECT 301 > Küche Ä") +
-                                   bare_thermostat_entries + " | ---"})));
+             QStringList({QStringLiteral("FRITZ!DECT 301 > Küche Ä") + bare_thermostat_entries +
+                          " | ---"}));
 }
 
 void TestDeviceMenus::which_devices_show_data()
@@ -673,11 +663,11 @@ void TestDeviceMenus::unknown_state_gets_default_background()
     start(sim);
 
     QCOMPARE(device_entries(m_state),
-             as_built(QStringList({"FRITZ!DECT 200 > Vorher (GREEN)" + bare_switch_entries,
-                                   "FRITZ!DECT 200 > Unklar" + unclear_entries,
-                                   "FRITZ!DECT 210 > Nachher (RED)" + bare_switch_entries,
-                                   "FRITZ!DECT 500 > Lampe: An/Aus | Helligkeit",
-                                   "FRITZ!DECT 500 > ---"})));
+             QStringList({"FRITZ!DECT 200 > Vorher (GREEN)" + bare_switch_entries,
+                          "FRITZ!DECT 200 > Unklar" + unclear_entries,
+                          "FRITZ!DECT 210 > Nachher (RED)" + bare_switch_entries,
+                          "FRITZ!DECT 500 > Lampe: An/Aus | Helligkeit",
+                          "FRITZ!DECT 500 > ---"}));
     QCOMPARE(state_requests(sim), QStringList({"1", "2", "3", "4"}));
     QVERIFY(m_err.str().empty());
 }
@@ -714,19 +704,18 @@ void TestDeviceMenus::mixed_old_and_new_names()
     QCOMPARE(action_texts(m_state.devicemenu->actions()),
              device_menu_texts() + QStringList({"Steckdosen", "---"}));
     QCOMPARE(device_entries(m_state),
-             as_built(QStringList(
-                 {"FRITZ!DECT 200 > Alt (GREEN)" + bare_switch_entries,
-                  "FRITZ!DECT 200 > Neu (RED)" + bare_switch_entries,
-                  "FRITZ!DECT 210 > Garten (GREEN)" + bare_switch_entries,
-                  "FRITZ!DECT 301 > Bad" + bare_thermostat_entries + " | ---",
-                  "FRITZ!DECT 301 > Flur" + bare_thermostat_entries + " | ---",
-                  "FRITZ!DECT 440 > Taster: Temperatur-Sensor lesen | Batterie lesen | ---",
-                  "FRITZ!DECT 500 > Lampe (RED): An/Aus | Helligkeit",
-                  "FRITZ!DECT 500 > ---",
-                  "FRITZ!DECT 500 > Alte Lampe (RED): An/Aus | Helligkeit",
-                  "FRITZ!DECT 500 > ---",
-                  "Steckdosen > Mit Leerzeichen (GREEN): An/Aus",
-                  "Steckdosen > Klein (GREEN): An/Aus"})));
+             QStringList({"FRITZ!DECT 200 > Alt (GREEN)" + bare_switch_entries,
+                          "FRITZ!DECT 200 > Neu (RED)" + bare_switch_entries,
+                          "FRITZ!DECT 210 > Garten (GREEN)" + bare_switch_entries,
+                          "FRITZ!DECT 301 > Bad" + bare_thermostat_entries + " | ---",
+                          "FRITZ!DECT 301 > Flur" + bare_thermostat_entries + " | ---",
+                          "FRITZ!DECT 440 > Taster: Temperatur-Sensor lesen | Batterie lesen | ---",
+                          "FRITZ!DECT 500 > Lampe (RED): An/Aus | Helligkeit",
+                          "FRITZ!DECT 500 > ---",
+                          "FRITZ!DECT 500 > Alte Lampe (RED): An/Aus | Helligkeit",
+                          "FRITZ!DECT 500 > ---",
+                          "Steckdosen > Mit Leerzeichen (GREEN): An/Aus",
+                          "Steckdosen > Klein (GREEN): An/Aus"}));
     QCOMPARE(state_requests(sim), QStringList({"1", "2", "3", "7", "8", "11", "12"}));
     QVERIFY(m_err.str().empty());
 }
@@ -765,11 +754,11 @@ void TestDeviceMenus::state_from_list_when_router_does_not_tell()
     start(sim);
 
     QCOMPARE(device_entries(m_state),
-             as_built(QStringList({"FRITZ!DECT 200 > Kaffee (GREEN)" + bare_switch_entries,
-                                   "FRITZ!DECT 200 > Toaster (RED)" + bare_switch_entries,
-                                   "FRITZ!DECT 301 > Heizung" + bare_thermostat_entries + " | ---",
-                                   "FRITZ!DECT 500 > Lampe (GREEN): An/Aus | Helligkeit",
-                                   "FRITZ!DECT 500 > ---"})));
+             QStringList({"FRITZ!DECT 200 > Kaffee (GREEN)" + bare_switch_entries,
+                          "FRITZ!DECT 200 > Toaster (RED)" + bare_switch_entries,
+                          "FRITZ!DECT 301 > Heizung" + bare_thermostat_entries + " | ---",
+                          "FRITZ!DECT 500 > Lampe (GREEN): An/Aus | Helligkeit",
+                          "FRITZ!DECT 500 > ---"}));
     QCOMPARE(state_requests(sim).size(), requests);
     const QStringList lines = text_of(m_err).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), errors);
@@ -790,10 +779,10 @@ void TestDeviceMenus::old_router_colours_from_the_list()
     start(sim);
 
     QCOMPARE(device_entries(m_state),
-             as_built(QStringList({"FRITZ!DECT 200 > Kaffee (GREEN)" + bare_switch_entries,
-                                   "FRITZ!DECT 210 > Terrasse (RED)" + bare_switch_entries,
-                                   "FRITZ!DECT 500 > Lampe (RED): An/Aus | Helligkeit",
-                                   "FRITZ!DECT 500 > ---"})));
+             QStringList({"FRITZ!DECT 200 > Kaffee (GREEN)" + bare_switch_entries,
+                          "FRITZ!DECT 210 > Terrasse (RED)" + bare_switch_entries,
+                          "FRITZ!DECT 500 > Lampe (RED): An/Aus | Helligkeit",
+                          "FRITZ!DECT 500 > ---"}));
     QCOMPARE(state_requests(sim), QStringList({"1", "2", "3"}));
     QVERIFY(m_err.str().empty());
 }
@@ -872,7 +861,7 @@ void TestDeviceMenus::failed_list_keeps_earlier_entries()
     sim.set_fault("getdevicelistinfos", Fault{200, list.toStdString(), false, false});
     start(sim);
 
-    QCOMPARE(device_entries(m_state), as_built(entries));
+    QCOMPARE(device_entries(m_state), entries);
     QCOMPARE(state_requests(sim), states);
     const QString errors = text_of(m_err);
     QCOMPARE(errors.count(u'\n'), 1);
@@ -902,7 +891,7 @@ void TestDeviceMenus::error_status_list_is_not_read()
     sim.set_fault("getdevicelistinfos", fault);
     start(sim);
 
-    QCOMPARE(device_entries(m_state), as_built(QStringList()));
+    QCOMPARE(device_entries(m_state), QStringList());
     QCOMPARE(state_requests(sim), QStringList());
     const QString errors = text_of(m_err);
     QCOMPARE(errors.count(u'\n'), 1);

@@ -1,18 +1,14 @@
 #include "app/app_state.h"
+#include "charts/chart_view.h"
 #include "devices/colored_menu.h"
-#include "shell/startup.h"
-#ifdef KIVARO_HISTORY_CHARTS
 #include "devices/history_window.h"
-#endif
 #include "devices/value_slider.h"
 #include "router_sim.h"
+#include "shell/startup.h"
 #include "support/demo_household.h"
 #include "support/test_env.h"
 
 #include <QApplication>
-#ifdef KIVARO_HISTORY_CHARTS
-#include <QChartView>
-#endif
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
@@ -27,7 +23,6 @@ using namespace demo;
 
 namespace {
 
-#ifdef KIVARO_HISTORY_CHARTS
 QList<HistoryWindow*> history_windows()
 {
     QList<HistoryWindow*> windows;
@@ -41,12 +36,11 @@ QList<HistoryWindow*> history_windows()
 QStringList chart_names(const HistoryWindow& window)
 {
     QStringList names;
-    for (const QChartView* view : window.findChildren<QChartView*>())
+    for (const ChartView* view : window.findChildren<ChartView*>())
         names << view->objectName();
     names.sort();
     return names;
 }
-#endif
 
 // The submenu as the user opens it, then closes it.
 void open_and_close(QMenu* menu)
@@ -87,10 +81,8 @@ void TestFeatureEntries::init()
 
 void TestFeatureEntries::cleanup()
 {
-#ifdef KIVARO_HISTORY_CHARTS
     for (HistoryWindow* window : history_windows())
         delete window;
-#endif
     finish();
 }
 
@@ -426,14 +418,12 @@ void TestFeatureEntries::unsupported_command_says_so_data()
         << "getswitchenergy" << 400 << "dect210menu"
         << "Terrasse"
         << "Energie lesen" << QStringLiteral("Diese Fritz-Box unterstützt getswitchenergy nicht.");
-#ifdef KIVARO_HISTORY_CHARTS
     QTest::newRow("history answered 400")
         << "8.x"
         << "getbasicdevicestats" << 400 << "dect200menu"
         << "Kaffeemaschine"
         << "Verlauf anzeigen"
         << QStringLiteral("Diese Fritz-Box unterstützt getbasicdevicestats nicht.");
-#endif
     QTest::newRow("blind: open on old firmware") << "old" << QString() << 400 << "blindmenu"
                                                  << blind << QStringLiteral("Öffnen") << no_blind;
     QTest::newRow("blind: close on old firmware")
@@ -484,9 +474,7 @@ void TestFeatureEntries::unsupported_command_says_so()
     QVERIFY2(errors[0].contains(QStringLiteral("with status %1").arg(status)),
              qPrintable(errors[0]));
     QCOMPARE(bool(shown_slider()), panel);
-#ifdef KIVARO_HISTORY_CHARTS
     QCOMPARE(history_windows().size(), 0);
-#endif
 }
 
 void TestFeatureEntries::history_opens_one_window_per_device_data()
@@ -513,10 +501,6 @@ void TestFeatureEntries::history_opens_one_window_per_device_data()
 // the main window stays usable beside it.
 void TestFeatureEntries::history_opens_one_window_per_device()
 {
-#ifndef KIVARO_HISTORY_CHARTS
-    QSKIP("built without Qt Charts, which draws the history: the Windows cross build, whose SDK "
-          "cannot get Qt Charts' sources here");
-#else
     QFETCH(QString, menu);
     QFETCH(QString, device);
     QFETCH(QString, ain);
@@ -548,7 +532,6 @@ void TestFeatureEntries::history_opens_one_window_per_device()
     QVERIFY(windows.contains(window));
     QCOMPARE(status_text(), QStringLiteral("vorher"));
     QCOMPARE(m_err.str(), std::string());
-#endif
 }
 
 QTEST_MAIN(TestFeatureEntries)
