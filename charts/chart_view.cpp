@@ -67,7 +67,7 @@ ChartView::ChartView(ChartData data, QWidget* parent)
 QSize ChartView::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return {metrics.averageCharWidth() * 64, metrics.height() * 18};
+    return {metrics.averageCharWidth() * 76, metrics.height() * 20};
 }
 
 QSize ChartView::minimumSizeHint() const
@@ -80,7 +80,7 @@ QColor ChartView::series_color() const
 {
     const QColor color =
         m_data.color.isValid() ? m_data.color : palette().color(QPalette::Highlight);
-    return palette().color(QPalette::Base).lightness() < 128 ? color.lighter(150) : color;
+    return palette().color(QPalette::Base).lightness() < 128 ? color.lighter(135) : color;
 }
 
 ChartLayout ChartView::chart_layout() const
