@@ -97,7 +97,9 @@ ChartLayout ChartView::chart_layout() const
     layout.axis_title = QRectF(area.left(), area.bottom() - line, area.width(), line);
     const double labels_top = layout.axis_title.top() - line;
     const double top = layout.title.bottom() + margin;
-    const double bottom = std::max(top + 1, labels_top - margin / 2);
+    // The lowest value's label, centred on the bottom line, ends above the
+    // row of time or day labels.
+    const double bottom = std::max(top + 1, labels_top - line / 2 - margin / 4);
 
     layout.scale = value_scale(
         m_data.values, m_data.from_zero, std::max(1, int((bottom - top) / (line * 1.8))));
@@ -146,7 +148,8 @@ ChartLayout ChartView::chart_layout() const
         for (qsizetype index = 0; index < m_data.labels.size(); ++index)
             add_axis_label(m_data.labels[index], x_of(layout, size_t(index)));
     }
-    layout.axis_labels = fitted(axis, Qt::Horizontal, 0, width(), margin);
+    // Never under the values' labels, which reach down beside this row.
+    layout.axis_labels = fitted(axis, Qt::Horizontal, left - margin / 2, width(), margin);
     return layout;
 }
 

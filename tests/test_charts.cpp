@@ -405,13 +405,15 @@ void TestCharts::labels_never_overlap()
     const ChartLayout layout = view.chart_layout();
     const QFontMetricsF metrics(font);
 
-    for (const auto* labels : {&layout.axis_labels, &layout.value_labels}) {
-        for (size_t index = 0; index < labels->size(); ++index) {
-            const ChartLabel& label = (*labels)[index];
-            QVERIFY2(QRectF(view.rect()).contains(label.rect), qPrintable(label.text));
-            QVERIFY(label.rect.width() >= metrics.horizontalAdvance(label.text) - 0.01);
-            if (index > 0)
-                QVERIFY2(!(*labels)[index - 1].rect.intersects(label.rect), qPrintable(label.text));
+    std::vector<ChartLabel> labels = layout.axis_labels;
+    labels.insert(labels.end(), layout.value_labels.begin(), layout.value_labels.end());
+    for (size_t index = 0; index < labels.size(); ++index) {
+        const ChartLabel& label = labels[index];
+        QVERIFY2(QRectF(view.rect()).contains(label.rect), qPrintable(label.text));
+        QVERIFY(label.rect.width() >= metrics.horizontalAdvance(label.text) - 0.01);
+        for (size_t other = 0; other < index; ++other) {
+            QVERIFY2(!labels[other].rect.intersects(label.rect),
+                     qPrintable(labels[other].text + QStringLiteral(" and ") + label.text));
         }
     }
     // A chart of usual size and font shows several of each.
