@@ -27,6 +27,8 @@ int decimals_of(double step)
 ValueScale round_scale(double lowest, double highest, int max_steps)
 {
     const double raw = (highest - lowest) / max_steps;
+    if (!std::isfinite(raw) || raw <= 0)
+        return {lowest, highest, 1, 0};
     double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
     for (;; magnitude *= 10) {
         for (const double factor : {1.0, 2.0, 5.0}) {
