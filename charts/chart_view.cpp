@@ -61,6 +61,14 @@ ChartView::ChartView(ChartData data, QWidget* parent)
     , m_data(std::move(data))
 {
     setAccessibleName(m_data.title);
+    // What a screen reader can say of a picture: its newest value.
+    setAccessibleDescription(QStringLiteral("Keine Werte"));
+    for (size_t index = m_data.values.size(); index-- > 0;) {
+        if (m_data.values[index]) {
+            setAccessibleDescription(QStringLiteral("Neuester Wert: ") + value_text(index));
+            break;
+        }
+    }
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
@@ -196,16 +204,19 @@ int ChartView::index_at(const ChartLayout& layout, const QPointF& point) const
 QString ChartView::value_text_at(const QPointF& point) const
 {
     const int index = index_at(chart_layout(), point);
-    if (index < 0)
-        return {};
+    return index < 0 ? QString() : value_text(size_t(index));
+}
+
+QString ChartView::value_text(size_t index) const
+{
     // Seconds only where values come closer than a minute apart.
     const bool seconds = m_data.times.size() > 1 && m_data.times[0].secsTo(m_data.times[1]) < 60;
     const QString when =
         m_data.kind == ChartData::Kind::line
-            ? m_data.times[size_t(index)].toLocalTime().toString(
-                  seconds ? QStringLiteral("dd.MM. HH:mm:ss") : QStringLiteral("dd.MM. HH:mm"))
-            : m_data.labels.value(index);
-    const std::optional<double>& value = m_data.values[size_t(index)];
+            ? m_data.times[index].toLocalTime().toString(seconds ? QStringLiteral("dd.MM. HH:mm:ss")
+                                                                 : QStringLiteral("dd.MM. HH:mm"))
+            : m_data.labels.value(qsizetype(index));
+    const std::optional<double>& value = m_data.values[index];
     return when + QStringLiteral(": ") +
            (value ? german_number(*value) + u' ' + m_data.unit : QStringLiteral("kein Wert"));
 }

@@ -28,7 +28,8 @@ struct ChartLayout
 
 // One chart drawn with QPainter in the widget's palette: axes with titles
 // and German labels, a line with gaps or bars, the value under the mouse as
-// its tooltip. A line's time axis runs from its oldest to its newest value.
+// its tooltip and the newest value as its accessible description. A line's
+// time axis runs from its oldest to its newest value.
 class ChartView : public QWidget
 {
     Q_OBJECT
@@ -53,6 +54,7 @@ protected:
 
 private:
     int index_at(const ChartLayout& layout, const QPointF& point) const;
+    QString value_text(size_t index) const;
     double x_at_time(const ChartLayout& layout, const QDateTime& time) const;
     double x_of(const ChartLayout& layout, size_t index) const;
     double y_of(const ChartLayout& layout, double value) const;

@@ -310,6 +310,10 @@ void TestCharts::bars_where_values_are()
     QVERIFY(!colour_near(image, at(2, 1.2), bar, 3));
     // Between two bars the background shows.
     QVERIFY(!colour_near(image, QPointF(plot.left() + slot, y_of(layout, 0.5)), bar, 3));
+    // Anywhere above its slot, the tooltip tells the day's value.
+    QCOMPARE(view.value_text_at(at(0, 0.1)), QStringLiteral("05.01.: 2 kWh"));
+    QCOMPARE(view.value_text_at(at(1, 1.9)), QStringLiteral("06.01.: kein Wert"));
+    QCOMPARE(view.value_text_at(at(2, 1.5)), QStringLiteral("07.01.: 1 kWh"));
 }
 
 void TestCharts::line_breaks_at_gaps()
@@ -443,6 +447,11 @@ void TestCharts::tooltip_shows_the_value_under_the_mouse()
     QCOMPARE(view.value_text_at(QPointF(layout.plot.center().x(), layout.plot.top() - 5)),
              QString());
     QCOMPARE(view.value_text_at(QPointF(2, middle)), QString());
+    QCOMPARE(view.accessibleDescription(), QStringLiteral("Neuester Wert: 07.01. 12:00: 25 °C"));
+    QCOMPARE(ChartView(line_data(QStringLiteral("21,-"), 900)).accessibleDescription(),
+             QStringLiteral("Neuester Wert: 07.01. 11:45: 21 °C"));
+    QCOMPARE(ChartView(line_data(QStringLiteral("-,-"), 900)).accessibleDescription(),
+             QStringLiteral("Keine Werte"));
 }
 
 QTEST_MAIN(TestCharts)
