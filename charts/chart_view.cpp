@@ -127,38 +127,53 @@ ChartLayout ChartView::chart_layout() const
     const double right = std::max(left + 1, area.right() - widest_axis / 2);
     layout.plot = QRectF(QPointF(left, top), QPointF(right, bottom));
     layout.value_title = QRectF(area.left(), top, line, bottom - top);
+    place_value_labels(layout, value_texts, widest_value);
+    place_axis_labels(layout, labels_top, widest_axis);
+    return layout;
+}
 
-    std::vector<ChartLabel> values;
-    for (size_t tick = 0; tick < value_texts.size(); ++tick) {
+// Right-aligned left of the plot, each on its tick.
+void ChartView::place_value_labels(ChartLayout& layout,
+                                   const std::vector<QString>& texts,
+                                   double widest) const
+{
+    const double line = QFontMetricsF(font()).height();
+    const double right = layout.plot.left() - line / 4;
+    std::vector<ChartLabel> labels;
+    for (size_t tick = 0; tick < texts.size(); ++tick) {
         const double y = y_of(layout, tick_value(layout.scale, int(tick)));
-        values.push_back(
-            {value_texts[tick],
-             QRectF(left - margin / 2 - widest_value, y - line / 2, widest_value, line)});
+        labels.push_back({texts[tick], QRectF(right - widest, y - line / 2, widest, line)});
     }
     // Top to bottom, so that the lowest value is the one always kept.
-    std::reverse(values.begin(), values.end());
-    layout.value_labels = fitted(values, Qt::Vertical, 0, height(), 0);
+    std::reverse(labels.begin(), labels.end());
+    layout.value_labels = fitted(labels, Qt::Vertical, 0, height(), 0);
+}
 
-    std::vector<ChartLabel> axis;
-    const auto add_axis_label = [&](const QString& text, double x) {
+// Centred below the plot on the time ticks of a line or on the bars.
+void ChartView::place_axis_labels(ChartLayout& layout, double top, double widest) const
+{
+    const QFontMetricsF metrics(font());
+    const double line = metrics.height();
+    std::vector<ChartLabel> labels;
+    const auto add = [&](const QString& text, double x) {
         const double width = metrics.horizontalAdvance(text);
-        axis.push_back({text, QRectF(x - width / 2, labels_top, width, line)});
+        labels.push_back({text, QRectF(x - width / 2, top, width, line)});
     };
     if (m_data.kind == ChartData::Kind::line && !m_data.times.empty()) {
-        const int max_ticks = std::max(1, int(layout.plot.width() / (widest_axis + line)));
+        const int max_ticks = std::max(1, int(layout.plot.width() / (widest + line)));
         for (const QDateTime& tick :
              time_ticks(m_data.times.front(), m_data.times.back(), max_ticks)) {
             const double x = x_at_time(layout, tick);
             layout.grid_x.push_back(x);
-            add_axis_label(time_label(tick), x);
+            add(time_label(tick), x);
         }
     } else {
         for (qsizetype index = 0; index < m_data.labels.size(); ++index)
-            add_axis_label(m_data.labels[index], x_of(layout, size_t(index)));
+            add(m_data.labels[index], x_of(layout, size_t(index)));
     }
     // Never under the values' labels, which reach down beside this row.
-    layout.axis_labels = fitted(axis, Qt::Horizontal, left - margin / 2, width(), margin);
-    return layout;
+    layout.axis_labels =
+        fitted(labels, Qt::Horizontal, layout.plot.left() - line / 4, width(), line / 2);
 }
 
 double ChartView::x_at_time(const ChartLayout& layout, const QDateTime& time) const

@@ -53,6 +53,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void
+    place_value_labels(ChartLayout& layout, const std::vector<QString>& texts, double widest) const;
+    void place_axis_labels(ChartLayout& layout, double top, double widest) const;
     int index_at(const ChartLayout& layout, const QPointF& point) const;
     QString value_text(size_t index) const;
     double x_at_time(const ChartLayout& layout, const QDateTime& time) const;
