@@ -1,8 +1,12 @@
 #include "router/router_address.h"
 
+#include <QRegularExpression>
+#include <QStringList>
 #include <QUrl>
 
 namespace {
+
+const QString no_ip_address = QStringLiteral("Fritz-Box-Adresse: keine gültige IP-Adresse");
 
 RouterAddress refused(const QString& reason)
 {
@@ -31,6 +35,73 @@ bool is_unusable_host(const QUrl& url)
            !QUrl(QStringLiteral("http://[::ffff:%1]").arg(host), QUrl::StrictMode).isValid();
 }
 
+// The host as typed, before QUrl reads it: QUrl takes "010" for octal and
+// U+3002 for a full stop, so a login could go to a host the user never named.
+// Empty for a bracketed address, which QUrl reads strictly.
+QString typed_host(const QString& after_scheme)
+{
+    static const QRegularExpression authority_end(QStringLiteral("[/?#]"));
+    QString host = after_scheme.left(after_scheme.indexOf(authority_end));
+    host = host.mid(host.lastIndexOf(u'@') + 1);
+    if (host.startsWith(u'['))
+        return QString();
+    return host.left(host.indexOf(u':'));
+}
+
+bool has_zero_padded_number(const QString& host)
+{
+    static const QRegularExpression padded(QStringLiteral("^0[0-9]+$"));
+    for (const QString& part : host.split(u'.')) {
+        if (padded.match(part).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+// IDNA reads these as full stops; the user did not type one.
+bool has_other_full_stop(const QString& host)
+{
+    return host.contains(QChar(0x3002)) || host.contains(QChar(0xff0e)) ||
+           host.contains(QChar(0xff61));
+}
+
+// Letters, digits and inner hyphens in each part of the name as it is sent
+// (international names in their xn-- form), at most 63 of them.
+bool is_dns_name(const QString& ace_host)
+{
+    static const QRegularExpression label(QStringLiteral("^[a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QStringList labels = ace_host.split(u'.');
+    if (labels.size() > 1 && labels.last().isEmpty())
+        labels.removeLast(); // a fully qualified "fritz.box."
+    for (const QString& part : labels) {
+        if (!label.match(part).hasMatch())
+            return false;
+    }
+    return ace_host.size() <= 253;
+}
+
+QString refusal_of_typed_host(const QString& host)
+{
+    if (has_other_full_stop(host)) {
+        return QStringLiteral("Fritz-Box-Adresse: Teile des Namens nur mit dem Punkt „.“ "
+                              "trennen, nicht mit „。“ oder „．“");
+    }
+    bool ends_in_number = false;
+    host.section(u'.', -1).toUInt(&ends_in_number);
+    if (!ends_in_number)
+        return QString();
+    if (has_zero_padded_number(host)) {
+        return QStringLiteral("Fritz-Box-Adresse: Zahlen der IP-Adresse ohne führende Null "
+                              "schreiben, z. B. 192.168.178.10");
+    }
+    // QUrl also reads "127.1" and "0x7f.0.0.1" as 127.0.0.1.
+    static const QRegularExpression dotted_quad(QStringLiteral("^[0-9]+(\\.[0-9]+){3}$"));
+    if (!dotted_quad.match(host).hasMatch())
+        return no_ip_address;
+    return QString();
+}
+
 QString refusal_of_unreadable(const QString& after_scheme)
 {
     if (is_bare_ipv6(after_scheme)) {
@@ -52,7 +123,11 @@ QString refusal_of(const QUrl& url)
         return QStringLiteral("Fritz-Box-Adresse: Name oder IP-Adresse fehlt");
     }
     if (is_unusable_host(url)) {
-        return QStringLiteral("Fritz-Box-Adresse: keine gültige IP-Adresse");
+        return no_ip_address;
+    }
+    if (!url.authority().startsWith(u'[') && !is_dns_name(url.host(QUrl::FullyEncoded))) {
+        return QStringLiteral(
+            "Fritz-Box-Adresse: kein gültiger Name (nur Buchstaben, Ziffern, „-“ und „.“)");
     }
     if (url.port() == 0) {
         return QStringLiteral("Fritz-Box-Adresse: Port muss zwischen 1 und 65535 liegen");
@@ -75,10 +150,14 @@ RouterAddress check_router_address(const QString& text)
         return refused(QStringLiteral("Fritz-Box-Adresse fehlt"));
     }
     const qsizetype scheme_end = trimmed.indexOf(u"://");
+    const QString after_scheme = scheme_end < 0 ? trimmed : trimmed.mid(scheme_end + 3);
+    const QString typed_refusal = refusal_of_typed_host(typed_host(after_scheme));
+    if (!typed_refusal.isEmpty()) {
+        return refused(typed_refusal);
+    }
     QUrl url(scheme_end < 0 ? QStringLiteral("http://") + trimmed : trimmed, QUrl::StrictMode);
     if (!url.isValid()) {
-        return refused(
-            refusal_of_unreadable(scheme_end < 0 ? trimmed : trimmed.mid(scheme_end + 3)));
+        return refused(refusal_of_unreadable(after_scheme));
     }
     const QString refusal = refusal_of(url);
     if (!refusal.isEmpty()) {

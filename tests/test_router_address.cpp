@@ -15,6 +15,12 @@ const QString bad_ip = QStringLiteral("Fritz-Box-Adresse: keine gültige IP-Adre
 const QString bad_port = QStringLiteral("Fritz-Box-Adresse: Port muss zwischen 1 und 65535 liegen");
 const QString with_path = QStringLiteral("Fritz-Box-Adresse: ohne Pfad nach Name und Port");
 const QString with_query = QStringLiteral("Fritz-Box-Adresse: ohne ? und #");
+const QString leading_zero = QStringLiteral(
+    "Fritz-Box-Adresse: Zahlen der IP-Adresse ohne führende Null schreiben, z. B. 192.168.178.10");
+const QString odd_full_stop = QStringLiteral(
+    "Fritz-Box-Adresse: Teile des Namens nur mit dem Punkt „.“ trennen, nicht mit „。“ oder „．“");
+const QString bad_name =
+    QStringLiteral("Fritz-Box-Adresse: kein gültiger Name (nur Buchstaben, Ziffern, „-“ und „.“)");
 const QString bare_ipv6 = QStringLiteral(
     "Fritz-Box-Adresse: IPv6-Adresse in eckige Klammern setzen, z. B. http://[fd00::1]");
 
@@ -69,6 +75,12 @@ void TestRouterAddress::accepted_data()
                                    << "http://fritz.box";
     QTest::newRow("international name as sent") << "müller.box"
                                                 << "http://xn--mller-kva.box";
+    QTest::newRow("name allowed by DNS") << "javascript"
+                                         << "http://javascript";
+    QTest::newRow("zero alone in an IPv4 address") << "10.0.0.1"
+                                                   << "http://10.0.0.1";
+    QTest::newRow("zeros in a name") << "router-010.box"
+                                     << "http://router-010.box";
 }
 
 void TestRouterAddress::accepted()
@@ -111,6 +123,22 @@ void TestRouterAddress::refused_data()
     QTest::newRow("IPv6 without brackets") << "fd00::1" << bare_ipv6;
     QTest::newRow("IPv6 without brackets, scheme") << "https://fe80::1" << bare_ipv6;
     QTest::newRow("IPv6 not valid") << "http://[1::2::3]" << invalid;
+    // Read as octal, these would name 192.168.178.8 and 8.0.0.1.
+    QTest::newRow("zero-padded last part") << "192.168.178.010" << leading_zero;
+    QTest::newRow("zero-padded first part") << "http://010.0.0.1" << leading_zero;
+    QTest::newRow("zero-padded, with port") << "192.168.178.01:80" << leading_zero;
+    QTest::newRow("two zeros") << "10.00.0.1" << leading_zero;
+    QTest::newRow("hexadecimal part") << "0x7f.0.0.1" << bad_ip;
+    QTest::newRow("short IPv4 form") << "127.1" << bad_ip;
+    QTest::newRow("ideographic full stop") << "127.0.0.1\u3002evil" << odd_full_stop;
+    QTest::newRow("fullwidth full stop") << "fritz\uff0ebox" << odd_full_stop;
+    QTest::newRow("halfwidth ideographic full stop")
+        << "https://fritz\uff61box:443" << odd_full_stop;
+    QTest::newRow("underscore") << "fritz_box" << bad_name;
+    QTest::newRow("underscore in a subdomain") << "https://my_router.fritz.box" << bad_name;
+    QTest::newRow("exclamation mark") << "fritz!box" << invalid;
+    QTest::newRow("hyphen first") << "-fritz.box" << invalid;
+    QTest::newRow("label of 64 letters") << QString(64, u'a') + QStringLiteral(".box") << invalid;
 }
 
 void TestRouterAddress::refused()
