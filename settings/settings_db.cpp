@@ -277,13 +277,15 @@ void database_build(AppState& state)
 LoginRead database_login(AppState& state)
 {
     const std::optional<StoredLogin> login = read_login_row(state);
-    LoginRead read{true, take_router_address(state, login ? login->router_address : QString())};
+    LoginRead read{
+        true, true, take_router_address(state, login ? login->router_address : QString())};
     if (!login) {
         state.router.username = QString();
         state.router.password = QString();
         write_err(state,
                   QStringLiteral("settings database: tabel1 has no row with ID 1, the login is "
                                  "empty"));
+        read.login_row_found = false;
         return read;
     }
     state.router.username = login->username;

@@ -33,6 +33,9 @@ struct LoginRead
     // account (damaged, key missing or replaced, another account's file); it
     // is empty then.
     bool password_read = true;
+    // False when tabel1 has no row with ID 1: no login is stored, and the
+    // user name and password are empty.
+    bool login_row_found = true;
     // The stored address; the compiled-in one for "x", an empty or a bad
     // stored value. Start-up takes it into the session, the login form shows it.
     QString router_address;

@@ -141,6 +141,8 @@ QString read_stored_login(AppState& state)
     state.router.base_url = login.router_address;
     if (!damaged_copy.isEmpty())
         return settings_damaged_text(damaged_copy);
+    if (!login.login_row_found)
+        return login_missing_text;
     if (!login.password_read)
         return password_unreadable_text;
     return QString();

@@ -76,6 +76,13 @@ inline const QString password_unreadable_text =
                    "werden. Kivaro meldet sich deshalb nicht an der Fritz-Box an; bitte das "
                    "Passwort unter „Datei“ > „Login“ neu eingeben.");
 
+// Shown at start-up when the settings database holds no login row; an empty
+// login would count as a failed one at the router.
+inline const QString login_missing_text =
+    QStringLiteral("In der Einstellungsdatei Kivaro.db ist kein Login gespeichert. Kivaro meldet "
+                   "sich deshalb nicht an der Fritz-Box an; bitte den Login unter „Datei“ > "
+                   "„Login“ eingeben.");
+
 // Shows the window, runs the event loop and, from within it, connects to the
 // router (so that a close meanwhile can end the loop); then
 // `after_startup`, which the benchmark uses to take its time.

@@ -663,7 +663,7 @@ void TestSettings::missing_login_row()
     AppState& state = fresh_state();
     state.router.username = QStringLiteral("alt");
     state.router.password = QStringLiteral("alt-pw");
-    database_login(state);
+    QVERIFY(!database_login(state).login_row_found);
     QCOMPARE(state.router.username, QString());
     QCOMPARE(state.router.password, QString());
     QCOMPARE(text_of(m_err).count(u'\n'), 1);

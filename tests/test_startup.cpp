@@ -177,6 +177,7 @@ private slots:
     void damaged_database_is_kept_and_login_skipped_data();
     void damaged_database_is_kept_and_login_skipped();
     void missing_database_logs_in_with_seed_login();
+    void missing_login_row_skips_login();
     void unreadable_password_skips_login_data();
     void unreadable_password_skips_login();
     void password_never_written();
@@ -955,6 +956,33 @@ void TestStartup::missing_database_logs_in_with_seed_login()
     QVERIFY(m_out.str().find("DatabaseBuild") != std::string::npos);
     QCOMPARE(m_err.str(), std::string());
     QVERIFY(QDir::current().entryList({QStringLiteral("Kivaro.db.damaged-*")}).isEmpty());
+}
+
+// Without row 1 there is no login to send: "username=" with an empty name
+// would count as a failed login at the router.
+void TestStartup::missing_login_row_skips_login()
+{
+    database_exist(m_state);
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        db.setDatabaseName(QStringLiteral("Kivaro.db"));
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("DELETE FROM tabel1")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    Options options;
+    options.user = "";
+    options.password = "";
+    Simulator sim(options, minimal_scenario);
+    sim.start();
+    m_boxes.answer_next(QMessageBox::Ok);
+    start(sim);
+
+    check_login_skipped(sim, login_missing_text);
+    QCOMPARE(m_state.router.username, QString());
+    QVERIFY(text_of(m_err).contains(QStringLiteral("no row with ID 1")));
 }
 
 void TestStartup::unreadable_password_skips_login_data()
