@@ -13,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QTemporaryFile>
 #include <QVariant>
 
 #include <functional>
@@ -38,11 +39,11 @@ DatabaseError database_error(const QString& what, const QSqlError& error)
 class Connection
 {
 public:
-    Connection()
+    explicit Connection(const QString& file_name = database_file_name)
         : m_name(QStringLiteral("kivaro-settings-%1").arg(++s_count))
     {
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        m_db.setDatabaseName(database_file_name);
+        m_db.setDatabaseName(file_name);
     }
     ~Connection()
     {
@@ -56,7 +57,7 @@ public:
     // Opening creates the file when it is missing.
     QSqlDatabase& open()
     {
-        create_private_file();
+        create_private_file(m_db.databaseName());
         if (!m_db.open())
             throw database_error(QStringLiteral("cannot open ") + database_file_name,
                                  m_db.lastError());
@@ -67,15 +68,15 @@ private:
     // The file holds the login: SQLite would create it as the umask allows,
     // so it is made first, readable and writable by its user alone. SQLite
     // gives its journal the same permissions.
-    static void create_private_file()
+    static void create_private_file(const QString& file_name)
     {
-        QFile file(database_file_name);
+        QFile file(file_name);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
                       QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             return;
         if (!file.exists())
             throw DatabaseError(QStringLiteral("settings database: cannot create %1: %2")
-                                    .arg(database_file_name, file.errorString())
+                                    .arg(file_name, file.errorString())
                                     .toStdString());
     }
 
@@ -259,19 +260,30 @@ QString database_ok(AppState& state)
     return aside;
 }
 
+// Built under a name of its own and renamed into place once committed: a
+// start killed meanwhile leaves no "Kivaro.db", which the next start builds
+// again, rather than a part-built one that it would call damaged.
 void database_build(AppState& state)
 {
     write_out(state, QStringLiteral("DatabaseBuild"));
-    const bool was_there = QFileInfo::exists(database_file_name);
-    try {
-        Connection connection;
+    // Private to its user, like the database itself; removed unless renamed.
+    QTemporaryFile building(database_file_name + QStringLiteral(".XXXXXX.building"));
+    if (!building.open())
+        throw DatabaseError(QStringLiteral("settings database: cannot create %1: %2")
+                                .arg(building.fileTemplate(), building.errorString())
+                                .toStdString());
+    building.close();
+    {
+        Connection connection(building.fileName());
         build_tables(connection.open(), state.config.password_placeholder);
-    } catch (const DatabaseError&) {
-        // A half-built file would pass for a database at the next start.
-        if (!was_there)
-            QFile::remove(database_file_name);
-        throw;
     }
+    if (!building.rename(database_file_name))
+        throw DatabaseError(
+            QStringLiteral("settings database: cannot move %1 to %2: %3")
+                .arg(building.fileName(), database_file_name, building.errorString())
+                .toStdString());
+    // Renamed, it is the database, which autoremove would delete.
+    building.setAutoRemove(false);
 }
 
 LoginRead database_login(AppState& state)

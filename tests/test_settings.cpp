@@ -14,10 +14,12 @@
 #include <QSqlRecord>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
@@ -218,6 +220,7 @@ private slots:
     void usable_file_is_kept();
     void unopenable_file_throws();
     void failed_build_leaves_no_file();
+    void built_file_appears_whole();
     void login_round_trip_data();
     void login_round_trip();
     void protection_uses_fresh_nonce();
@@ -434,6 +437,38 @@ void TestSettings::failed_build_leaves_no_file()
     m_state->config.password_placeholder = QString();
     QVERIFY_THROWS_EXCEPTION(DatabaseError, database_build(*m_state));
     QVERIFY(!QFile::exists(database_file_name));
+}
+
+// Whenever "Kivaro.db" can be seen while it is built, it is the whole
+// database: a start killed meanwhile leaves nothing that the next start
+// would take for a damaged file.
+void TestSettings::built_file_appears_whole()
+{
+    std::atomic<bool> built = false;
+    std::optional<QByteArray> first_seen;
+    std::thread watcher([&built, &first_seen] {
+        for (;;) {
+            const bool last_look = built;
+            QFile file(database_file_name);
+            if (file.open(QIODevice::ReadOnly)) {
+                first_seen = file.readAll();
+                return;
+            }
+            if (last_look)
+                return;
+        }
+    });
+    database_exist(*m_state);
+    built = true;
+    watcher.join();
+
+    QVERIFY(first_seen);
+    QVERIFY(QFile::remove(database_file_name));
+    write_file(database_file_name, *first_seen);
+    m_err.str({});
+    QCOMPARE(database_ok(*m_state), QString());
+    QCOMPARE(text_of(m_err), QString());
+    QCOMPARE(QDir().entryList({QStringLiteral("Kivaro.db*")}), QStringList{database_file_name});
 }
 
 void TestSettings::login_round_trip_data()
