@@ -132,6 +132,9 @@ QString rotate_log(const QString& path)
 
 QString write_entry(const QString& path, const QByteArray& entry, qint64 size_limit)
 {
+    // Through a linked folder the log would go wherever the link points.
+    if (QFileInfo(QFileInfo(path).absolutePath()).isSymLink())
+        return QStringLiteral("log: %1 is not written to: its folder is a symbolic link").arg(path);
     const QFileInfo existing(path);
     if (existing.exists() && existing.size() + entry.size() > size_limit) {
         const QString failure = rotate_log(path);
@@ -191,13 +194,58 @@ OpenedLog check_log(int fd, const QString& path)
     return log;
 }
 
+// The log's folder, opened without following a symbolic link: through a
+// linked folder the log and its rotation would go wherever the link points.
+// The log is then opened and renamed within it, by name.
+class LogFolder
+{
+public:
+    explicit LogFolder(const QString& path)
+        : m_path(QFileInfo(path).absolutePath())
+        , m_fd(::open(QFile::encodeName(m_path).constData(),
+                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+        , m_error(m_fd < 0 ? errno : 0)
+    {}
+    ~LogFolder()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    LogFolder(const LogFolder&) = delete;
+    LogFolder& operator=(const LogFolder&) = delete;
+
+    int fd() const { return m_fd; }
+
+    QString problem() const
+    {
+        if (m_fd >= 0)
+            return QString();
+        // Linux says ENOTDIR for a link, other systems ELOOP.
+        if (m_error == ELOOP || QFileInfo(m_path).isSymLink())
+            return QStringLiteral("its folder is a symbolic link");
+        return QStringLiteral("cannot open its folder: ") +
+               QString::fromLocal8Bit(std::strerror(m_error));
+    }
+
+private:
+    QString m_path;
+    int m_fd;
+    int m_error;
+};
+
+QByteArray file_name_of(const QString& path)
+{
+    return QFile::encodeName(QFileInfo(path).fileName());
+}
+
 // Opened as the password key is: never through a symbolic link, and without
 // blocking, so that a named pipe in its place cannot hang the program.
-OpenedLog open_log(const QString& path)
+OpenedLog open_log(const LogFolder& folder, const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                          S_IRUSR | S_IWUSR);
+    const int fd = ::openat(folder.fd(),
+                            file_name_of(path).constData(),
+                            O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                            S_IRUSR | S_IWUSR);
     // ENXIO: a named pipe that nobody reads.
     if (fd < 0 && errno == ELOOP)
         return not_written(path, QStringLiteral("it is a symbolic link"));
@@ -213,29 +261,34 @@ OpenedLog open_log(const QString& path)
 
 // The checked log goes aside under its older name, replacing whatever had
 // that name without opening or following it; a fresh log takes its place.
-OpenedLog rotate_log(OpenedLog log, const QString& path)
+OpenedLog rotate_log(OpenedLog log, const LogFolder& folder, const QString& path)
 {
     const QString older = older_log_path(path);
-    const bool moved =
-        ::rename(QFile::encodeName(path).constData(), QFile::encodeName(older).constData()) == 0;
+    const bool moved = ::renameat(folder.fd(),
+                                  file_name_of(path).constData(),
+                                  folder.fd(),
+                                  file_name_of(older).constData()) == 0;
     const QString failure =
         moved ? QString()
               : QStringLiteral("log: cannot move %1 to %2: %3").arg(path, older, system_error());
     ::close(log.fd);
     if (!moved)
         return {-1, 0, failure, {}};
-    return open_log(path);
+    return open_log(folder, path);
 }
 
 QString write_entry(const QString& path, const QByteArray& entry, qint64 size_limit)
 {
-    OpenedLog log = open_log(path);
+    const LogFolder folder(path);
+    if (!folder.problem().isEmpty())
+        return not_written(path, folder.problem()).problem;
+    OpenedLog log = open_log(folder, path);
     if (!log.problem.isEmpty())
         return log.problem;
     const QString repair = log.repair;
     const QByteArray bytes = repair.isEmpty() ? entry : log_entry(repair) + entry;
     if (log.size > 0 && log.size + bytes.size() > size_limit) {
-        log = rotate_log(log, path);
+        log = rotate_log(log, folder, path);
         if (!log.problem.isEmpty())
             return log.problem;
     }

@@ -30,8 +30,9 @@ inline constexpr qint64 log_entry_limit = 4 * 1024;
 // Appends `line` as one entry, with a timestamp, to the log at `path`, which
 // is created for its owner only. A line that would take the log past
 // `size_limit` first moves it to `path`.1, replacing whatever is there.
-// Only a regular file of this user, not reached through a symbolic link, is
-// written; one open to others is made private first. Returns a line for the
+// Only a regular file of this user, not reached through a symbolic link, in a
+// folder that is no symbolic link either, is written; one open to others is
+// made private first. Returns a line for the
 // error stream: what went wrong or was repaired, or an empty text.
 QString
 append_log_line(const QString& path, const QString& line, qint64 size_limit = log_size_limit);

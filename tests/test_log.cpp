@@ -201,6 +201,7 @@ private slots:
 #ifndef Q_OS_WIN
     void log_that_is_no_file_of_the_user_is_left_alone_data();
     void log_that_is_no_file_of_the_user_is_left_alone();
+    void linked_log_folder_is_left_alone();
     void unusable_log_is_reported_once();
     void log_open_to_others_is_made_private_once();
     void rotation_replaces_what_stands_in_the_way_data();
@@ -458,6 +459,27 @@ void TestLog::log_that_is_no_file_of_the_user_is_left_alone()
     QVERIFY(!QFileInfo::exists(log + QStringLiteral(".1")));
     if (reader >= 0)
         ::close(reader);
+}
+
+// A folder linked elsewhere is refused like a linked log: neither the log
+// nor its rotation goes through it.
+void TestLog::linked_log_folder_is_left_alone()
+{
+    QTemporaryDir dir;
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    const QString linked = dir.filePath(QStringLiteral("Kivaro"));
+    QVERIFY(QDir().mkdir(elsewhere));
+    write_file(elsewhere + QStringLiteral("/kivaro.log"), QByteArray(log_size_limit, 'x'));
+    QVERIFY(QFile::link(elsewhere, linked));
+    const QString log = linked + QStringLiteral("/kivaro.log");
+
+    const QString failure = append_log_line(log, QStringLiteral("router login failed"));
+
+    QCOMPARE(failure,
+             QStringLiteral("log: %1 is not written to: its folder is a symbolic link").arg(log));
+    QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("kivaro.log")});
+    QCOMPARE(QFileInfo(elsewhere + QStringLiteral("/kivaro.log")).size(), log_size_limit);
 }
 
 void TestLog::unusable_log_is_reported_once()
