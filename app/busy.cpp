@@ -10,6 +10,29 @@
 
 namespace {
 
+bool is_user_input(const QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString status_text(const AppState& state)
 {
     const QLabel* label = state.work.status_info_label;
@@ -42,6 +65,26 @@ private:
 
 } // namespace
 
+InputDropper::InputDropper()
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+InputDropper::~InputDropper()
+{
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void InputDropper::drop_kept_input()
+{
+    QCoreApplication::processEvents();
+}
+
+bool InputDropper::eventFilter(QObject* watched, QEvent* event)
+{
+    return is_user_input(event) || QObject::eventFilter(watched, event);
+}
+
 BusyScope::BusyScope(AppState& state)
     : m_state(state)
 {
@@ -51,6 +94,8 @@ BusyScope::BusyScope(AppState& state)
 BusyScope::~BusyScope()
 {
     BusyState& busy = m_state.busy;
+    if (busy.depth == 1)
+        InputDropper().drop_kept_input();
     if (--busy.depth > 0)
         return;
     if (m_state.work.status_info_label && status_text(m_state) == busy.waiting_text)

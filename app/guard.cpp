@@ -15,10 +15,6 @@ QString not_supported_text(const QString& command)
     return QStringLiteral("Diese Fritz-Box unterstützt %1 nicht.").arg(command);
 }
 
-namespace {
-
-// Only timers, deferred calls and the accessibility interface reach an
-// entry while an operation waits; none of them may start a second one.
 void start_operation(AppState& state, const QString& what, const std::function<void()>& operation)
 {
     if (is_busy(state)) {
@@ -27,8 +23,6 @@ void start_operation(AppState& state, const QString& what, const std::function<v
     }
     run_guarded(state, what, operation);
 }
-
-} // namespace
 
 void run_guarded(AppState& state, const QString& what, const std::function<void()>& operation)
 {

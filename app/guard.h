@@ -17,6 +17,11 @@ QString not_supported_text(const QString& command);
 // of start-up), a closed window ends the outer one as well.
 void run_guarded(AppState& state, const QString& what, const std::function<void()>& operation);
 
+// run_guarded, unless another operation runs: then one diagnostic line and
+// nothing else. Only timers, deferred calls and the accessibility interface
+// reach an entry while an operation waits; none of them may start a second.
+void start_operation(AppState& state, const QString& what, const std::function<void()>& operation);
+
 // Connects a menu entry or button to an operation through run_guarded; while
 // another operation runs, it does not start.
 void connect_operation(QAction* action,

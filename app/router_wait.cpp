@@ -5,8 +5,6 @@
 #include "app/wait_cursor.h"
 #include "app/work_area.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QEventLoop>
 #include <QLabel>
 #include <QThreadPool>
@@ -18,48 +16,6 @@
 #include <optional>
 
 namespace {
-
-bool is_user_input(const QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Drops what the user presses while it lives. The local event loop keeps
-// the window system's input for later; a click kept through a slow request
-// would start its action long after the user gave up on it.
-class InputDropper : public QObject
-{
-public:
-    InputDropper() { QCoreApplication::instance()->installEventFilter(this); }
-    ~InputDropper() override { QCoreApplication::instance()->removeEventFilter(this); }
-
-    // Delivers the input kept meanwhile to this filter, which drops it.
-    void drop_kept_input() { QCoreApplication::processEvents(); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        return is_user_input(event) || QObject::eventFilter(watched, event);
-    }
-};
 
 void throw_if_closing(const AppState& state)
 {

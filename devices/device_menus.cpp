@@ -60,7 +60,7 @@ void add_color_submenu(AppState& state,
     QObject::connect(submenu, &QMenu::aboutToShow, submenu, [&state, which, device, submenu, what] {
         if (!submenu->isEmpty())
             return;
-        run_guarded(state, what, [&] {
+        start_operation(state, what, [&] {
             if (which == ColorSubmenu::colors)
                 fill_color_menu(state, device, submenu);
             else

@@ -68,6 +68,7 @@ private slots:
     void timed_modes_end_at_the_chosen_time();
     void colour_submenus_ask_once_data();
     void colour_submenus_ask_once();
+    void colour_submenu_opened_while_waiting_asks_nothing();
     void unsupported_command_says_so_data();
     void unsupported_command_says_so();
     void history_opens_one_window_per_device_data();
@@ -375,6 +376,32 @@ void TestFeatureEntries::colour_submenus_ask_once()
     QCOMPARE(request_targets(*m_sim), with_sid({request}, sid()));
     QCOMPARE(status_text(), status);
     QCOMPARE(m_err.str(), std::string());
+}
+
+// The accessibility interface can open a submenu while another operation
+// waits; filling it then would send a second request into that wait.
+void TestFeatureEntries::colour_submenu_opened_while_waiting_asks_nothing()
+{
+    start_demo();
+    QMenu* lamp = device_menu("dect500menu", QStringLiteral("Stehlampe Büro"));
+    QAction* on_off = entry_labelled(lamp, QStringLiteral("An/Aus"));
+    QAction* colours = entry_labelled(lamp, QStringLiteral("Farbe"));
+    QVERIFY(on_off && colours && colours->menu());
+    m_sim->clear_requests();
+
+    ReplyGate gate(*m_sim, {"setsimpleonoff"});
+    look_while_held(gate, [&](const std::string&) {
+        open_and_close(colours->menu());
+        gate.release();
+    });
+    trigger(on_off);
+
+    for (const QString& target : request_targets(*m_sim))
+        QVERIFY2(!target.contains(QStringLiteral("getcolordefaults")), qPrintable(target));
+    QVERIFY(colours->menu()->isEmpty());
+    QCOMPARE(text_of(m_err),
+             QStringLiteral("Farbe (Stehlampe Büro) not started: another operation is still "
+                            "running\n"));
 }
 
 void TestFeatureEntries::unsupported_command_says_so_data()

@@ -1,9 +1,12 @@
 #include "app/app_state.h"
+#include "app/guard.h"
 #include "devices/colored_menu.h"
 #include "devices/device_menus.h"
 #include "router_sim.h"
 #include "support/window_fixture.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -77,6 +80,8 @@ private slots:
     void window_paints_and_takes_no_input_while_waiting();
     void close_during_a_request_ends_kivaro_after_it_data();
     void close_during_a_request_ends_kivaro_after_it();
+    void activation_during_an_operation_is_not_replayed_data();
+    void activation_during_an_operation_is_not_replayed();
 
 private:
     QString status_text() const { return m_state.work.status_info_label->text(); }
@@ -287,6 +292,55 @@ void TestWaiting::close_during_a_request_ends_kivaro_after_it()
     QCOMPARE(text_of(m_err),
              QStringLiteral("Temperatur-Sensor lesen (Wohnzimmer) ended: the window was closed "
                             "while Kivaro waited for a reply\n"));
+}
+
+enum class Activation
+{
+    accessibility_press,
+    timer,
+};
+
+void TestWaiting::activation_during_an_operation_is_not_replayed_data()
+{
+    QTest::addColumn<Activation>("activation");
+    QTest::newRow("accessibility press") << Activation::accessibility_press;
+    QTest::newRow("timer") << Activation::timer;
+}
+
+// What reaches an entry while the GUI thread is busy with an operation (the
+// accessibility interface's press comes as a deferred call) must not start
+// it once the operation has ended.
+void TestWaiting::activation_during_an_operation_is_not_replayed()
+{
+    QFETCH(Activation, activation);
+    QMenu* menu = device_menu();
+    QAction* entry = temperature_entry();
+    QVERIFY(menu && entry);
+    QAction running;
+    connect_operation(&running, m_state, QStringLiteral("running"), [menu, entry, activation] {
+        if (activation == Activation::timer) {
+            QTimer::singleShot(0, entry, &QAction::trigger);
+            return;
+        }
+        QMetaObject::invokeMethod(
+            entry,
+            [menu, entry] {
+                QAccessibleInterface* accessible =
+                    QAccessible::queryAccessibleInterface(menu)->child(
+                        int(menu->actions().indexOf(entry)));
+                accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            },
+            Qt::QueuedConnection);
+    });
+
+    running.trigger();
+    QTest::qWait(50);
+
+    QCOMPARE(request_targets(*m_sim), QStringList());
+    QCOMPARE(text_of(m_err),
+             QStringLiteral("Temperatur-Sensor lesen (Wohnzimmer) not started: another operation "
+                            "is still running\n"));
+    QCOMPARE(status_text(), QString());
 }
 
 QTEST_MAIN(TestWaiting)
