@@ -2,6 +2,7 @@
 
 #include "router/errors.h"
 #include "router/router_http.h"
+#include "router/secret_wipe.h"
 #include "router/xml_reply.h"
 
 #include <QCryptographicHash>
@@ -84,10 +85,16 @@ bool wait_out_login_block(const RouterSession& session, const RouterIo& io, qint
 
 QString get_md5_hash(const QString& challenge, const QString& password)
 {
-    const QString joined = challenge + u'-' + password;
+    // Sized once, so that no longer-lived copy is left behind by growing.
+    QString joined;
+    joined.reserve(challenge.size() + 1 + password.size());
+    joined += challenge + u'-';
+    joined += password;
     QStringEncoder to_utf16le(QStringConverter::Utf16LE);
-    const QByteArray utf16le = to_utf16le.encode(joined);
+    QByteArray utf16le = to_utf16le.encode(joined);
+    wipe_secret(joined);
     const QByteArray digest = QCryptographicHash::hash(utf16le, QCryptographicHash::Md5).toHex();
+    wipe_secret(utf16le);
     return challenge + u'-' + QString::fromLatin1(digest);
 }
 
@@ -117,8 +124,12 @@ Pbkdf2Challenge parse_pbkdf2_challenge(const QString& challenge)
 QString get_pbkdf2_hash(const QString& challenge, const QString& password)
 {
     const Pbkdf2Challenge parsed = parse_pbkdf2_challenge(challenge);
-    const QByteArray first = pbkdf2_sha256(password.toUtf8(), parsed.salt1, parsed.iterations1);
+    QByteArray utf8 = password.toUtf8();
+    QByteArray first = pbkdf2_sha256(utf8, parsed.salt1, parsed.iterations1);
+    wipe_secret(utf8);
+    // The first round stands in for the password: the second needs no more.
     const QByteArray second = pbkdf2_sha256(first, parsed.salt2, parsed.iterations2);
+    wipe_secret(first);
     return parsed.salt2_text + u'$' + QString::fromLatin1(second.toHex());
 }
 

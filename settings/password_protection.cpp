@@ -1,6 +1,7 @@
 #include "settings/password_protection.h"
 
 #include "router/errors.h"
+#include "router/secret_wipe.h"
 
 #ifdef Q_OS_WIN
 #ifndef NOMINMAX
@@ -289,7 +290,9 @@ QString password_key_path()
 
 QString protect_password(const QString& password, const KeyReport& report)
 {
-    const QByteArray sealed = seal(password.toUtf8(), report);
+    QByteArray plain = password.toUtf8();
+    const QByteArray sealed = seal(plain, report);
+    wipe_secret(plain);
     return protected_password_marker + QString::fromLatin1(sealed.toBase64());
 }
 
@@ -303,8 +306,10 @@ std::optional<QString> unprotect_password(const QString& stored, const KeyReport
         QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
-    const std::optional<QByteArray> plain = open_sealed(*decoded, report);
+    std::optional<QByteArray> plain = open_sealed(*decoded, report);
     if (!plain)
         return std::nullopt;
-    return QString::fromUtf8(*plain);
+    QString password = QString::fromUtf8(*plain);
+    wipe_secret(*plain);
+    return password;
 }

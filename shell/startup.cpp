@@ -23,6 +23,13 @@
 #include <QTimer>
 #include <QTranslator>
 
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
+#ifndef Q_OS_WIN
+#include <sys/resource.h>
+#endif
+
 void set_application_identity()
 {
     QApplication::setApplicationName(QStringLiteral("Kivaro"));
@@ -202,8 +209,21 @@ void run_startup(AppState& state)
     connect_as_operation(state);
 }
 
+void forbid_core_dumps()
+{
+#ifndef Q_OS_WIN
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+#endif
+#ifdef Q_OS_LINUX
+    // Also keeps other processes of the user from reading Kivaro's memory.
+    prctl(PR_SET_DUMPABLE, 0);
+#endif
+}
+
 int run_kivaro(AppState& state, const std::function<void()>& after_startup)
 {
+    forbid_core_dumps();
     show_main_window(state);
     QTimer::singleShot(0, state.app, [&state, after_startup] {
         connect_as_operation(state);

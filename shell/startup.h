@@ -83,7 +83,11 @@ inline const QString login_missing_text =
                    "sich deshalb nicht an der Fritz-Box an; bitte den Login unter „Datei“ > "
                    "„Login“ eingeben.");
 
-// Shows the window, runs the event loop and, from within it, connects to the
-// router (so that a close meanwhile can end the loop); then
+// A core dump of a running Kivaro would hold the password: none is written
+// (Linux and other POSIX systems; Windows writes none unless configured to).
+void forbid_core_dumps();
+
+// Forbids core dumps, shows the window, runs the event loop and, from within
+// it, connects to the router (so that a close meanwhile can end the loop); then
 // `after_startup`, which the benchmark uses to take its time.
 int run_kivaro(AppState& state, const std::function<void()>& after_startup = {});

@@ -28,6 +28,13 @@
 
 #include <optional>
 
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
+#ifndef Q_OS_WIN
+#include <sys/resource.h>
+#endif
+
 using routersim::Fault;
 using routersim::Firmware;
 using routersim::Options;
@@ -152,6 +159,7 @@ private slots:
 
     void good_login_builds_window_and_menus();
     void window_shows_before_router_replies();
+    void kivaro_runs_without_core_dumps();
     void close_during_startup_ends_kivaro_after_the_request();
     void first_reply_with_sid_sends_one_request();
     void login_method_follows_firmware_data();
@@ -349,6 +357,28 @@ void TestStartup::window_shows_before_router_replies()
     QCOMPARE(action_texts(m_state.templatemenu->actions()), QStringList({"Urlaub"}));
     QVERIFY(m_boxes.seen().isEmpty());
     QCOMPARE(m_err.str(), std::string());
+}
+
+// A core dump of a running Kivaro would hold the password.
+void TestStartup::kivaro_runs_without_core_dumps()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows writes no core dumps of its own");
+#else
+    Simulator sim(Options{}, minimal_scenario);
+    sim.start();
+    use_test_router(m_state, sim.base_url(), m_out, m_err);
+
+    QCOMPARE(run_kivaro(m_state, [] { QCoreApplication::quit(); }), 0);
+
+    rlimit core{};
+    QCOMPARE(getrlimit(RLIMIT_CORE, &core), 0);
+    QCOMPARE(core.rlim_cur, rlim_t(0));
+    QCOMPARE(core.rlim_max, rlim_t(0));
+#ifdef Q_OS_LINUX
+    QCOMPARE(prctl(PR_GET_DUMPABLE), 0);
+#endif
+#endif
 }
 
 // The user closes the window while start-up waits for the login: the
