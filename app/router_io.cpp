@@ -11,5 +11,6 @@ RouterIo router_io(AppState& state)
             },
             [&state](const QString& line) { write_out(state, line); },
             [&state](const QString& line) { write_err(state, line); },
-            [&state](std::chrono::milliseconds duration) { pause_waiting(state, duration); }};
+            [&state](std::chrono::milliseconds duration) { pause_waiting(state, duration); },
+            [&state](const std::function<void()>& job) { run_waiting(state, job); }};
 }

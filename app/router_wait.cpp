@@ -80,19 +80,17 @@ WindowClosed::WindowClosed()
     : std::runtime_error("the window was closed while Kivaro waited for a reply")
 {}
 
-HttpReply
-http_get_waiting(AppState& state, const QString& url, const HttpOptions& options, WaitingText text)
+void run_waiting(AppState& state, const std::function<void()>& job, WaitingText text)
 {
     Wait wait(state, text);
-    auto result = std::make_shared<std::promise<HttpReply>>();
-    std::future<HttpReply> reply = result->get_future();
+    auto result = std::make_shared<std::promise<void>>();
+    std::future<void> done = result->get_future();
     // A pooled thread: starting one for each request costs more than a
     // request to a router that answers at once.
-    QThreadPool::globalInstance()->start([&wait, result, url, options] {
-        std::optional<HttpReply> received;
+    QThreadPool::globalInstance()->start([&wait, result, &job] {
         std::exception_ptr failure;
         try {
-            received = http_get(url, options);
+            job();
         } catch (...) {
             failure = std::current_exception();
         }
@@ -101,16 +99,24 @@ http_get_waiting(AppState& state, const QString& url, const HttpOptions& options
         if (failure)
             result->set_exception(failure);
         else
-            result->set_value(std::move(*received));
+            result->set_value();
     });
     wait.run();
     // At once, unless the application quit the loop early: then this waits
-    // for the request without the window painting.
-    reply.wait();
+    // for the job without the window painting.
+    done.wait();
     wait.finish();
-    HttpReply answer = reply.get();
+    done.get();
     throw_if_closing(state);
-    return answer;
+}
+
+HttpReply
+http_get_waiting(AppState& state, const QString& url, const HttpOptions& options, WaitingText text)
+{
+    std::optional<HttpReply> reply;
+    run_waiting(
+        state, [&reply, &url, &options] { reply = http_get(url, options); }, text);
+    return std::move(*reply);
 }
 
 void pause_waiting(AppState& state, std::chrono::milliseconds duration)

@@ -3,6 +3,7 @@
 #include "router/http_client.h"
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 
 struct AppState;
@@ -32,6 +33,12 @@ HttpReply http_get_waiting(AppState& state,
                            const QString& url,
                            const HttpOptions& options,
                            WaitingText text = WaitingText::shown);
+
+// Any other work that takes its time (reading a long reply), run and waited
+// for the same way. What it throws is rethrown here.
+void run_waiting(AppState& state,
+                 const std::function<void()>& job,
+                 WaitingText text = WaitingText::shown);
 
 // A pause between router requests, waited the same way.
 void pause_waiting(AppState& state, std::chrono::milliseconds duration);

@@ -154,7 +154,9 @@ pugi::xml_document read_list(RouterSession& session, const RouterIo& io, const Q
 {
     const HttpReply reply = send_switchcmd(session, io, command);
     require_list_reply(reply, command);
-    return parse_xml_bytes(reply.body);
+    pugi::xml_document doc;
+    io.in_background([&doc, &reply] { doc = parse_xml_bytes(reply.body); });
+    return doc;
 }
 
 void write_reply_diagnostics(const RouterIo& io,

@@ -66,6 +66,10 @@ struct RouterIo
     std::function<void(const QString& line)> err;
     std::function<void(std::chrono::milliseconds duration)> pause =
         [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); };
+    // Runs `job` to its end, rethrowing what it throws. The program runs it on
+    // a worker thread, so that reading a long reply keeps the window painting.
+    std::function<void(const std::function<void()>& job)> in_background =
+        [](const std::function<void()>& job) { job(); };
 };
 
 // The value of every "sid=" parameter in the text replaced by "****".
