@@ -152,8 +152,11 @@ void read_device_list(RouterSession& session,
     const pugi::xml_document doc = read_list(session, io, QStringLiteral("getdevicelistinfos"));
     const pugi::xml_node devicelist = doc.document_element();
     StateReader states(session, io);
+    int entries = 0;
     for (pugi::xml_node element : devicelist.children()) {
         if (!is_list_entry(element))
+            continue;
+        if (++entries > most_device_list_entries)
             continue;
         ListedDevice listed;
         listed.record = read_device_record(element);
@@ -163,4 +166,9 @@ void read_device_list(RouterSession& session,
             listed.state = states.read(state_element, listed.record, element);
         on_device(listed);
     }
+    if (entries > most_device_list_entries)
+        router_err(io,
+                   QStringLiteral("device list: %1 entries beyond %2 left out")
+                       .arg(entries - most_device_list_entries)
+                       .arg(most_device_list_entries));
 }

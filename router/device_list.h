@@ -44,6 +44,10 @@ struct ListedDevice
     std::optional<QString> state;
 };
 
+// More `device` and `group` elements than any router lists, its units and
+// groups included; the ones after them are left out with one diagnostic line.
+inline constexpr int most_device_list_entries = 1000;
+
 // Reads the router's device list and hands each device that gets an entry
 // to on_device, in the list's order: `device` elements of the seven
 // products by name, then every other `device` and `group` element by its

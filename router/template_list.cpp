@@ -18,6 +18,14 @@ void read_template_list(RouterSession& session,
                         const std::function<void(const TemplateRecord&)>& on_template)
 {
     const pugi::xml_document doc = read_list(session, io, QStringLiteral("gettemplatelistinfos"));
-    for (pugi::xml_node element : doc.document_element().children("template"))
-        on_template(read_template_record(element));
+    int templates = 0;
+    for (pugi::xml_node element : doc.document_element().children("template")) {
+        if (++templates <= most_templates)
+            on_template(read_template_record(element));
+    }
+    if (templates > most_templates)
+        router_err(io,
+                   QStringLiteral("template list: %1 templates beyond %2 left out")
+                       .arg(templates - most_templates)
+                       .arg(most_templates));
 }

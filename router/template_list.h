@@ -20,6 +20,10 @@ struct TemplateRecord
 // when it has no `name` element.
 TemplateRecord read_template_record(pugi::xml_node element);
 
+// More templates than a router keeps; the ones after them are left out with
+// one diagnostic line.
+inline constexpr int most_templates = 1000;
+
 // Reads the router's template list and hands each template to on_template,
 // in the list's order. An element that cannot be read throws ReplyError once
 // the templates before it have been handed on; an error status throws

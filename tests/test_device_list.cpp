@@ -38,6 +38,7 @@ private slots:
     void listed_devices_data();
     void listed_devices();
     void unreadable_device_ends_the_list();
+    void list_longer_than_a_router_keeps_is_cut();
     void product_names_compare_exactly_data();
     void product_names_compare_exactly();
 
@@ -113,6 +114,27 @@ void TestDeviceList::unreadable_device_ends_the_list()
     QStringList listed;
     QVERIFY_THROWS_EXCEPTION(ReplyError, read_list(sim, listed));
     QCOMPARE(listed, QStringList({"Erste, 1, FRITZ!DECT 301, -"}));
+}
+
+// A list of 100,000 thermostats would build as many menus; what no router
+// lists is left out, with one line that says how much.
+void TestDeviceList::list_longer_than_a_router_keeps_is_cut()
+{
+    std::string list = "<devicelist>";
+    for (int n = 0; n < 100000; ++n)
+        list += "<device identifier=\"" + std::to_string(n) +
+                "\" productname=\"FRITZ!DECT 301\"><present>1</present><name>H" +
+                std::to_string(n) + "</name></device>";
+    list += "</devicelist>";
+    Simulator sim(Options{}, "<scenario/>");
+    sim.set_fault("getdevicelistinfos", Fault{200, list, false, false});
+
+    QStringList listed;
+    read_list(sim, listed);
+
+    QCOMPARE(listed.size(), most_device_list_entries);
+    QCOMPARE(listed.last(), QStringLiteral("H999, 999, FRITZ!DECT 301, -"));
+    QCOMPARE(text_of(m_err), QStringLiteral("device list: 99000 entries beyond 1000 left out\n"));
 }
 
 void TestDeviceList::product_names_compare_exactly_data()

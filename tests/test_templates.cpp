@@ -77,6 +77,7 @@ private slots:
 
     void menu_entries_data();
     void menu_entries();
+    void list_longer_than_a_router_keeps_is_cut();
     void captured_entries_apply_their_own_template();
     void no_request_without_session();
     void applying_leaves_work_area();
@@ -226,6 +227,25 @@ void TestTemplates::menu_entries()
                          m_state.router.sid});
     QCOMPARE(err().count(u'\n'), fails ? 1 : 0);
     QCOMPARE(m_out.str(), std::string());
+}
+
+// 100,000 templates would build as many entries; what no router keeps is
+// left out, with one line that says how much.
+void TestTemplates::list_longer_than_a_router_keeps_is_cut()
+{
+    std::string list = "<templatelist>";
+    for (int n = 0; n < 100000; ++n)
+        list += "<template identifier=\"t" + std::to_string(n) + "\"><name>V" + std::to_string(n) +
+                "</name></template>";
+    list += "</templatelist>";
+    m_sim->set_fault("gettemplatelistinfos", Fault{200, list});
+
+    run_guarded(m_state, QStringLiteral("template list"), [this] { templatelist(m_state); });
+
+    const QStringList shown = labels();
+    QCOMPARE(shown.size(), most_templates);
+    QCOMPARE(shown.last(), QStringLiteral("V999"));
+    QCOMPARE(err(), QStringLiteral("template list: 99000 templates beyond 1000 left out\n"));
 }
 
 void TestTemplates::captured_entries_apply_their_own_template()
