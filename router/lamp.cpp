@@ -21,7 +21,7 @@ int number_attribute(pugi::xml_node node, const char* name, int lowest, int high
     return int(*value);
 }
 
-std::vector<ColorShade> shades_of(pugi::xml_node hs)
+std::vector<ColorShade> shades_of(pugi::xml_node hs, qint64& left_out)
 {
     std::vector<std::pair<int, ColorShade>> indexed;
     for (pugi::xml_node color : hs.children("color")) {
@@ -36,18 +36,22 @@ std::vector<ColorShade> shades_of(pugi::xml_node hs)
         return left.first < right.first;
     });
     std::vector<ColorShade> shades;
-    for (const auto& entry : indexed)
-        shades.push_back(entry.second);
+    for (const auto& entry : indexed) {
+        if (qsizetype(shades.size()) < most_shades)
+            shades.push_back(entry.second);
+        else
+            ++left_out;
+    }
     return shades;
 }
 
-NamedColor named_color(pugi::xml_node hs)
+NamedColor named_color(pugi::xml_node hs, qint64& shades_left_out)
 {
     // Some firmware puts the name on a line of its own.
     const QString name = element_text(hs.child("name")).value_or(QString()).trimmed();
     if (name.isEmpty())
         throw ReplyError("colour default without a name");
-    NamedColor color{name, shades_of(hs)};
+    NamedColor color{name, shades_of(hs, shades_left_out)};
     if (color.shades.empty())
         throw ReplyError("colour default " + name.toStdString() + " has no shades");
     return color;
@@ -65,11 +69,19 @@ ColorDefaults parse_color_defaults(const QByteArray& reply)
         throw ReplyError("reply is not the colour defaults: root element " +
                          node_name(root).toStdString());
     ColorDefaults defaults;
-    for (pugi::xml_node hs : root.child("hsdefaults").children("hs"))
-        defaults.colors.push_back(named_color(hs));
-    for (pugi::xml_node temp : root.child("temperaturedefaults").children("temp"))
-        defaults.temperatures_kelvin.push_back(
-            number_attribute(temp, "value", lowest_kelvin, highest_kelvin));
+    for (pugi::xml_node hs : root.child("hsdefaults").children("hs")) {
+        if (qsizetype(defaults.colors.size()) < most_colors)
+            defaults.colors.push_back(named_color(hs, defaults.shades_left_out));
+        else
+            ++defaults.colors_left_out;
+    }
+    for (pugi::xml_node temp : root.child("temperaturedefaults").children("temp")) {
+        if (qsizetype(defaults.temperatures_kelvin.size()) < most_color_temperatures)
+            defaults.temperatures_kelvin.push_back(
+                number_attribute(temp, "value", lowest_kelvin, highest_kelvin));
+        else
+            ++defaults.temperatures_left_out;
+    }
     return defaults;
 }
 
@@ -125,7 +137,21 @@ ColorDefaults read_color_defaults(RouterSession& session,
                                                  name,
                                                  ain,
                                                  BadRequest::not_supported);
-    return parse_color_defaults(reply.body);
+    ColorDefaults defaults;
+    io.in_background([&defaults, &reply] { defaults = parse_color_defaults(reply.body); });
+    if (defaults.colors_left_out > 0 || defaults.shades_left_out > 0 ||
+        defaults.temperatures_left_out > 0)
+        router_err(io,
+                   QStringLiteral("getcolordefaults for %1: %2 colours beyond %3, %4 shades beyond "
+                                  "%5 a colour and %6 colour temperatures beyond %7 left out")
+                       .arg(name)
+                       .arg(defaults.colors_left_out)
+                       .arg(most_colors)
+                       .arg(defaults.shades_left_out)
+                       .arg(most_shades)
+                       .arg(defaults.temperatures_left_out)
+                       .arg(most_color_temperatures));
+    return defaults;
 }
 
 void set_color(RouterSession& session,

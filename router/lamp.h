@@ -60,13 +60,26 @@ struct ColorDefaults
 {
     std::vector<NamedColor> colors;
     std::vector<int> temperatures_kelvin;
+    // Left out beyond what a router sends (below).
+    qint64 colors_left_out = 0;
+    qint64 shades_left_out = 0;
+    qint64 temperatures_left_out = 0;
 };
 
-// Throws ReplyError for a reply that is not XML, a colour without a name or
-// shades, and a hue, saturation or temperature that is no number in range.
+// What a router sends: 12 named colours of three shades each, and nine or
+// ten colour temperatures (by firmware).
+inline constexpr qsizetype most_colors = 12;
+inline constexpr qsizetype most_shades = 3;
+inline constexpr qsizetype most_color_temperatures = 10;
+
+// Colours, shades (the most saturated kept) and temperatures past the most a
+// router sends are left out and counted. Throws ReplyError for a reply that
+// is not XML, a colour without a name or shades, and a hue, saturation or
+// temperature that is no number in range.
 ColorDefaults parse_color_defaults(const QByteArray& reply);
 
-// getcolordefaults, asked with the lamp whose submenu is opened.
+// getcolordefaults, asked with the lamp whose submenu is opened, read through
+// io.in_background; what was left out is one line on io.err.
 ColorDefaults read_color_defaults(RouterSession& session,
                                   const RouterIo& io,
                                   const QString& name,

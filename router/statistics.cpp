@@ -45,24 +45,48 @@ qint64 positive_attribute(pugi::xml_node stats, const char* name)
     return *value;
 }
 
-StatsSeries read_series(pugi::xml_node stats, double steps_per_unit, const QDateTime& received)
+// 9999-12-31T23:59:59Z, the last second a QDateTime reaches from seconds
+// without its millisecond arithmetic overflowing.
+constexpr qint64 latest_datatime = 253402300799;
+
+QDateTime newest_time(pugi::xml_node stats, const QDateTime& received)
+{
+    const std::optional<qint64> datatime = parse_reading(attribute_text(stats, "datatime"));
+    if (!datatime)
+        return received;
+    if (*datatime < 0 || *datatime > latest_datatime)
+        throw ReplyError("statistics with a datatime out of range: " + std::to_string(*datatime));
+    return QDateTime::fromSecsSinceEpoch(*datatime);
+}
+
+// Reads the first most_stats_values values; the rest are only counted.
+StatsSeries read_series(pugi::xml_node stats,
+                        double steps_per_unit,
+                        const QDateTime& received,
+                        qint64& values_left_out)
 {
     StatsSeries series;
     series.grid_seconds = positive_attribute(stats, "grid");
     if (series.grid_seconds == 0)
         throw ReplyError("statistics with a grid of 0 seconds");
-    const std::optional<qint64> datatime = parse_reading(attribute_text(stats, "datatime"));
-    series.newest = datatime ? QDateTime::fromSecsSinceEpoch(*datatime) : received;
+    if (series.grid_seconds > longest_grid_seconds)
+        throw ReplyError("statistics with a grid longer than a year: " +
+                         std::to_string(series.grid_seconds));
+    series.newest = newest_time(stats, received);
 
     const QString text = element_text(stats).value_or(QString());
+    qint64 held = 0;
     if (!text.trimmed().isEmpty()) {
-        for (const QString& value : text.split(u','))
-            series.values.push_back(stats_value(value, steps_per_unit));
+        for (const QStringView value : QStringView(text).tokenize(u',')) {
+            if (++held <= most_stats_values)
+                series.values.push_back(stats_value(value.toString(), steps_per_unit));
+        }
     }
     const qint64 count = positive_attribute(stats, "count");
-    if (count != qint64(series.values.size()))
+    if (count != held)
         throw ReplyError("statistics announce " + std::to_string(count) + " values and hold " +
-                         std::to_string(series.values.size()));
+                         std::to_string(held));
+    values_left_out += held - qint64(series.values.size());
     return series;
 }
 
@@ -77,9 +101,15 @@ DeviceStats parse_device_stats(const QByteArray& reply, const QDateTime& receive
                          node_name(root).toStdString());
     DeviceStats device_stats;
     for (const Kind& kind : kinds) {
-        for (pugi::xml_node stats : root.child(kind.element).children("stats"))
-            (device_stats.*kind.series)
-                .push_back(read_series(stats, kind.steps_per_unit, received));
+        std::vector<StatsSeries>& series = device_stats.*kind.series;
+        for (pugi::xml_node stats : root.child(kind.element).children("stats")) {
+            if (qsizetype(series.size()) == most_stats_series) {
+                ++device_stats.series_left_out;
+                continue;
+            }
+            series.push_back(
+                read_series(stats, kind.steps_per_unit, received, device_stats.values_left_out));
+        }
     }
     return device_stats;
 }
@@ -106,5 +136,17 @@ DeviceStats read_device_stats(RouterSession& session,
                                                  name,
                                                  ain,
                                                  BadRequest::not_supported);
-    return parse_device_stats(reply.body, received);
+    DeviceStats stats;
+    io.in_background(
+        [&stats, &reply, &received] { stats = parse_device_stats(reply.body, received); });
+    if (stats.values_left_out > 0 || stats.series_left_out > 0)
+        router_err(io,
+                   QStringLiteral("getbasicdevicestats for %1: %2 values beyond %3 a series and "
+                                  "%4 series beyond %5 a kind left out")
+                       .arg(name)
+                       .arg(stats.values_left_out)
+                       .arg(most_stats_values)
+                       .arg(stats.series_left_out)
+                       .arg(most_stats_series));
+    return stats;
 }

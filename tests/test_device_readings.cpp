@@ -75,6 +75,9 @@ private slots:
     void statistics_values();
     void statistics_reject_data();
     void statistics_reject();
+    void statistics_cut_to_what_a_router_sends_data();
+    void statistics_cut_to_what_a_router_sends();
+    void color_defaults_cut_to_what_a_router_sends();
 };
 
 void TestDeviceReadings::switch_readings_data()
@@ -475,12 +478,115 @@ void TestDeviceReadings::statistics_reject_data()
         "<power><stats count=\"1\" grid=\"10\">viel</stats></power>");
     QTest::newRow("decimal") << stats_with(
         "<power><stats count=\"1\" grid=\"10\">1.5</stats></power>");
+    // The time of each value is the newest one's less a grid per step back.
+    QTest::newRow("grid of the largest number") << stats_with(
+        "<power><stats count=\"3\" grid=\"9223372036854775807\">1,2,3</stats></power>");
+    QTest::newRow("grid longer than a year")
+        << stats_with("<power><stats count=\"2\" grid=\"31708800\">1,2</stats></power>");
+    QTest::newRow("datatime of the largest number")
+        << stats_with("<power><stats count=\"1\" grid=\"10\" "
+                      "datatime=\"9223372036854775807\">1</stats></power>");
+    QTest::newRow("datatime after 9999") << stats_with(
+        "<power><stats count=\"1\" grid=\"10\" datatime=\"253402300800\">1</stats></power>");
+    QTest::newRow("datatime before 1970")
+        << stats_with("<power><stats count=\"1\" grid=\"10\" datatime=\"-1\">1</stats></power>");
 }
 
 void TestDeviceReadings::statistics_reject()
 {
     QFETCH(QByteArray, reply);
     QVERIFY_THROWS_EXCEPTION(ReplyError, parse_device_stats(reply, received));
+}
+
+namespace {
+
+// `count` values of `grid` seconds, each "7".
+QByteArray stats_series(int count, int grid = 10)
+{
+    QByteArrayList values(count, "7");
+    return "<stats count=\"" + QByteArray::number(count) + "\" grid=\"" + QByteArray::number(grid) +
+           "\">" + values.join(',') + "</stats>";
+}
+
+} // namespace
+
+void TestDeviceReadings::statistics_cut_to_what_a_router_sends_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<qint64>("values_left_out");
+    QTest::addColumn<qint64>("series_left_out");
+
+    QTest::newRow("an hour of 10 s steps")
+        << stats_with("<power>" + stats_series(360) + "</power>") << 360 << qint64(0) << qint64(0);
+    QTest::newRow("one value more")
+        << stats_with("<power>" + stats_series(361) + "</power>") << 360 << qint64(1) << qint64(0);
+    QTest::newRow("100,000 values") << stats_with("<power>" + stats_series(100000) + "</power>")
+                                    << 360 << qint64(99640) << qint64(0);
+    QTest::newRow("energy by month and by day")
+        << stats_with("<energy>" + stats_series(12, 2678400) + stats_series(31, 86400) +
+                      "</energy>")
+        << 43 << qint64(0) << qint64(0);
+    QTest::newRow("a third series of a kind")
+        << stats_with("<energy>" + stats_series(12, 2678400) + stats_series(31, 86400) +
+                      stats_series(5, 900) + "</energy>")
+        << 43 << qint64(0) << qint64(1);
+}
+
+// A chart gets no more than a router sends; the rest is counted for the one
+// diagnostic line.
+void TestDeviceReadings::statistics_cut_to_what_a_router_sends()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, kept);
+    QFETCH(qint64, values_left_out);
+    QFETCH(qint64, series_left_out);
+    const DeviceStats stats = parse_device_stats(reply, received);
+    int values = 0;
+    for (const auto* kind :
+         {&stats.temperature, &stats.humidity, &stats.voltage, &stats.power, &stats.energy}) {
+        for (const StatsSeries& series : *kind) {
+            values += int(series.values.size());
+            QVERIFY(series.time_of(qsizetype(series.values.size()) - 1).isValid());
+        }
+    }
+    QCOMPARE(values, kept);
+    QCOMPARE(stats.values_left_out, values_left_out);
+    QCOMPARE(stats.series_left_out, series_left_out);
+}
+
+// The router's colour menus hold 12 colours of three shades and up to ten
+// colour temperatures; a reply with more builds no more entries.
+void TestDeviceReadings::color_defaults_cut_to_what_a_router_sends()
+{
+    QByteArray reply = "<colordefaults><hsdefaults>";
+    for (int n = 0; n < 20; ++n) {
+        reply += "<hs><name>F" + QByteArray::number(n) + "</name>";
+        // Given from the least saturated on, so that the cut shows which stay.
+        for (int shade = 5; shade >= 1; --shade)
+            reply += "<color sat_index=\"" + QByteArray::number(shade) + "\" hue=\"" +
+                     QByteArray::number(n) + "\" sat=\"" + QByteArray::number(shade * 10) + "\"/>";
+        reply += "</hs>";
+    }
+    reply += "</hsdefaults><temperaturedefaults>";
+    for (int n = 0; n < 12; ++n)
+        reply += "<temp value=\"" + QByteArray::number(2700 + n * 100) + "\"/>";
+    reply += "</temperaturedefaults></colordefaults>";
+
+    const ColorDefaults defaults = parse_color_defaults(reply);
+
+    QCOMPARE(qsizetype(defaults.colors.size()), most_colors);
+    QCOMPARE(defaults.colors.back().name, QStringLiteral("F11"));
+    for (const NamedColor& color : defaults.colors) {
+        QCOMPARE(qsizetype(color.shades.size()), most_shades);
+        QCOMPARE(color.shades.front().saturation, 10);
+        QCOMPARE(color.shades.back().saturation, 30);
+    }
+    QCOMPARE(defaults.temperatures_kelvin.size(), size_t(10));
+    QCOMPARE(defaults.temperatures_kelvin.back(), 3600);
+    QCOMPARE(defaults.colors_left_out, qint64(8));
+    QCOMPARE(defaults.shades_left_out, qint64(12 * 2));
+    QCOMPARE(defaults.temperatures_left_out, qint64(2));
 }
 
 QTEST_GUILESS_MAIN(TestDeviceReadings)
