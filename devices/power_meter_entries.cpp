@@ -34,8 +34,8 @@ void read_voltage_entry(AppState& state, const DeviceRow& /*row*/, const DeviceR
 void read_meter(AppState& state, const DeviceRow& /*row*/, const DeviceRecord& device)
 {
     cleanscreen(state.work);
-    const double kwh = read_energy_kwh(state.router, router_io(state), device.name, device.ain);
-    set_status_text(state.work,
-                    device.name + QStringLiteral(" hat ") + number_text(kwh) +
-                        QStringLiteral(" kWh"));
+    const MeterReading kwh =
+        read_energy_kwh(state.router, router_io(state), device.name, device.ain);
+    show_reading(
+        state.work, device.name, kwh, QStringLiteral("kWh"), QStringLiteral("den Zählerstand."));
 }

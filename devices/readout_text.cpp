@@ -11,12 +11,15 @@ void show_celsius(WorkArea& work, const QString& name, double degrees)
 
 void show_reading(WorkArea& work,
                   const QString& name,
-                  const std::optional<double>& value,
+                  const MeterReading& reading,
                   const QString& unit,
                   const QString& what)
 {
-    if (value)
-        set_status_text(work, name + QStringLiteral(" hat ") + number_text(*value) + u' ' + unit);
-    else
+    if (!reading.value)
         set_status_text(work, name + QStringLiteral(" meldet keinen Wert für ") + what);
+    else if (!reading.measurable)
+        set_status_text(work, name + QStringLiteral(" meldet keinen gültigen Wert für ") + what);
+    else
+        set_status_text(work,
+                        name + QStringLiteral(" hat ") + number_text(*reading.value) + u' ' + unit);
 }

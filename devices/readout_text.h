@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "router/power_meter.h"
 
-#include <optional>
+#include <QString>
 
 struct WorkArea;
 
@@ -12,9 +12,10 @@ struct WorkArea;
 void show_celsius(WorkArea& work, const QString& name, double degrees);
 
 // "<name> hat <value> <unit>", or that the device reports no value for
-// `what` when the router has none.
+// `what` when the router has none, or no valid one when it lies outside what
+// the meter can measure.
 void show_reading(WorkArea& work,
                   const QString& name,
-                  const std::optional<double>& value,
+                  const MeterReading& reading,
                   const QString& unit,
                   const QString& what);

@@ -17,11 +17,24 @@ std::optional<qint64> command_reading(const QString& reply)
     return parse_reading(reply);
 }
 
-std::optional<double> thousandths(std::optional<qint64> value)
+// What a meter can measure, in the unit shown. A count has no upper end
+// within reach of a household: a petawatt-hour stands for it.
+struct Range
+{
+    double lowest;
+    double highest;
+};
+
+constexpr Range plug_power_watts{0, 4000};
+constexpr Range count_kwh{0, 1e12};
+constexpr Range mains_volts{0, 300};
+
+MeterReading thousandths(std::optional<qint64> value, Range range)
 {
     if (!value)
-        return std::nullopt;
-    return double(*value) / milli_per_unit;
+        return {};
+    const double shown = double(*value) / milli_per_unit;
+    return {shown, shown >= range.lowest && shown <= range.highest};
 }
 
 QString meter_reply(RouterSession& session,
@@ -36,49 +49,50 @@ QString meter_reply(RouterSession& session,
 
 } // namespace
 
-std::optional<double> parse_switch_power_watts(const QString& reply)
+MeterReading parse_switch_power_watts(const QString& reply)
 {
-    return thousandths(command_reading(reply));
+    return thousandths(command_reading(reply), plug_power_watts);
 }
 
-std::optional<double> parse_switch_energy_kwh(const QString& reply)
+MeterReading parse_switch_energy_kwh(const QString& reply)
 {
-    return thousandths(command_reading(reply));
+    return thousandths(command_reading(reply), count_kwh);
 }
 
-std::optional<double> read_voltage_volts(const QByteArray& deviceinfos)
+MeterReading read_voltage_volts(const QByteArray& deviceinfos)
 {
     const pugi::xml_document doc = parse_xml_bytes(deviceinfos);
-    return thousandths(element_reading(first_element_named(doc, "powermeter").child("voltage")));
+    return thousandths(element_reading(first_element_named(doc, "powermeter").child("voltage")),
+                       mains_volts);
 }
 
-std::optional<double> read_switch_power(RouterSession& session,
-                                        const RouterIo& io,
-                                        const QString& name,
-                                        const QString& ain)
+MeterReading read_switch_power(RouterSession& session,
+                               const RouterIo& io,
+                               const QString& name,
+                               const QString& ain)
 {
     return parse_switch_power_watts(
         meter_reply(session, io, QStringLiteral("getswitchpower"), name, ain));
 }
 
-std::optional<double> read_switch_energy(RouterSession& session,
-                                         const RouterIo& io,
-                                         const QString& name,
-                                         const QString& ain)
+MeterReading read_switch_energy(RouterSession& session,
+                                const RouterIo& io,
+                                const QString& name,
+                                const QString& ain)
 {
     return parse_switch_energy_kwh(
         meter_reply(session, io, QStringLiteral("getswitchenergy"), name, ain));
 }
 
-std::optional<double>
+MeterReading
 read_voltage(RouterSession& session, const RouterIo& io, const QString& name, const QString& ain)
 {
     return read_voltage_volts(read_newer_deviceinfos(session, io, name, ain));
 }
 
-double
+MeterReading
 read_energy_kwh(RouterSession& session, const RouterIo& io, const QString& name, const QString& ain)
 {
     const QString count = read_device_value(session, io, name, ain, "powermeter", "energy");
-    return parse_integer_reply(count) / 1000.0;
+    return thousandths(parse_integer_reply(count), count_kwh);
 }

@@ -85,16 +85,26 @@ void TestDeviceReadings::switch_readings_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("reply");
     QTest::addColumn<Reading>("expected");
+    QTest::addColumn<bool>("measurable");
 
     const QString power = QStringLiteral("getswitchpower");
     const QString energy = QStringLiteral("getswitchenergy");
-    QTest::newRow("power in mW") << power << "2310\n" << Reading(2.31);
-    QTest::newRow("power of 1 W") << power << "1000\n" << Reading(1.0);
-    QTest::newRow("power off") << power << "0\n" << Reading(0.0);
-    QTest::newRow("power of a device away") << power << "inval\n" << Reading();
-    QTest::newRow("energy in Wh") << energy << "48210\n" << Reading(48.21);
-    QTest::newRow("energy, blanks around") << energy << " 707 " << Reading(0.707);
-    QTest::newRow("energy of a device away") << energy << "inval" << Reading();
+    QTest::newRow("power in mW") << power << "2310\n" << Reading(2.31) << true;
+    QTest::newRow("power of 1 W") << power << "1000\n" << Reading(1.0) << true;
+    QTest::newRow("power off") << power << "0\n" << Reading(0.0) << true;
+    QTest::newRow("power of a device away") << power << "inval\n" << Reading() << true;
+    QTest::newRow("highest power of a plug") << power << "4000000" << Reading(4000.0) << true;
+    QTest::newRow("energy in Wh") << energy << "48210\n" << Reading(48.21) << true;
+    QTest::newRow("energy, blanks around") << energy << " 707 " << Reading(0.707) << true;
+    QTest::newRow("energy of a device away") << energy << "inval" << Reading() << true;
+    // Beyond what the meter can measure.
+    QTest::newRow("negative power") << power << "-5\n" << Reading(-0.005) << false;
+    QTest::newRow("power above a plug's load") << power << "4000001" << Reading(4000.001) << false;
+    QTest::newRow("power of 9.2e15 W")
+        << power << "9223372036854775807" << Reading(9223372036854775.807) << false;
+    QTest::newRow("negative energy") << energy << "-48210" << Reading(-48.21) << false;
+    QTest::newRow("energy of 9.2e12 kWh")
+        << energy << "9223372036854775807" << Reading(9223372036854775.807) << false;
 }
 
 void TestDeviceReadings::switch_readings()
@@ -102,9 +112,11 @@ void TestDeviceReadings::switch_readings()
     QFETCH(QString, command);
     QFETCH(QString, reply);
     QFETCH(Reading, expected);
-    const Reading read = command == u"getswitchpower" ? parse_switch_power_watts(reply)
-                                                      : parse_switch_energy_kwh(reply);
-    QCOMPARE(read, expected);
+    QFETCH(bool, measurable);
+    const MeterReading read = command == u"getswitchpower" ? parse_switch_power_watts(reply)
+                                                           : parse_switch_energy_kwh(reply);
+    QCOMPARE(read.value, expected);
+    QCOMPARE(read.measurable, measurable);
 }
 
 void TestDeviceReadings::switch_readings_reject_data()
@@ -144,7 +156,9 @@ void TestDeviceReadings::voltage()
 {
     QFETCH(QByteArray, reply);
     QFETCH(Reading, expected);
-    QCOMPARE(read_voltage_volts(reply), expected);
+    const MeterReading read = read_voltage_volts(reply);
+    QCOMPARE(read.value, expected);
+    QVERIFY(read.measurable);
 }
 
 void TestDeviceReadings::humidity_data()

@@ -124,6 +124,30 @@ void TestFeatureEntries::readings_and_ends_data()
         << "inval\n"
         << power(kaffeemaschine)
         << QStringLiteral("Kaffeemaschine meldet keinen Wert für die Leistung.");
+    QTest::newRow("200: negative power")
+        << "dect200menu"
+        << "Kaffeemaschine"
+        << "Leistung lesen"
+        << "getswitchpower"
+        << "-2310\n"
+        << power(kaffeemaschine)
+        << QStringLiteral("Kaffeemaschine meldet keinen gültigen Wert für die Leistung.");
+    QTest::newRow("200: power of 9.2e15 W")
+        << "dect200menu"
+        << "Kaffeemaschine"
+        << "Leistung lesen"
+        << "getswitchpower"
+        << "9223372036854775807\n"
+        << power(kaffeemaschine)
+        << QStringLiteral("Kaffeemaschine meldet keinen gültigen Wert für die Leistung.");
+    QTest::newRow("210: negative energy")
+        << "dect210menu"
+        << "Terrasse"
+        << "Energie lesen"
+        << "getswitchenergy"
+        << "-3120\n"
+        << energy(terrasse)
+        << QStringLiteral("Terrasse meldet keinen gültigen Wert für die Energie.");
     QTest::newRow("200: energy in kWh") << "dect200menu"
                                         << "Kaffeemaschine"
                                         << "Energie lesen" << QString() << QString()
