@@ -1,4 +1,5 @@
 #include "app/app_state.h"
+#include "app/guard.h"
 #include "app/work_area.h"
 #include "devices/history_window.h"
 #include "router_sim.h"
@@ -17,6 +18,8 @@
 #include <string>
 
 using routersim::Fault;
+using routersim::Options;
+using routersim::Simulator;
 
 namespace {
 
@@ -108,13 +111,13 @@ private slots:
 
     void window_paints_while_a_big_reply_arrives_data();
     void window_paints_while_a_big_reply_arrives();
+    void window_paints_while_a_long_list_arrives_data();
+    void window_paints_while_a_long_list_arrives();
 };
 
 void TestBigReplies::init()
 {
     start_fresh();
-    start_demo();
-    QVERIFY(QTest::qWaitForWindowExposed(m_state.app));
 }
 
 void TestBigReplies::cleanup()
@@ -159,6 +162,8 @@ void TestBigReplies::window_paints_while_a_big_reply_arrives()
     QFETCH(std::string, command);
     QFETCH(std::string, body);
     QFETCH(QString, cut);
+    start_demo();
+    QVERIFY(QTest::qWaitForWindowExposed(m_state.app));
     m_sim->set_fault(command, Fault{200, body});
     QMenu* plug = device_menu(QStringLiteral("dect200menu"), QStringLiteral("Kaffeemaschine"));
     QMenu* lamp = device_menu(QStringLiteral("dect500menu"), QStringLiteral("Stehlampe Büro"));
@@ -189,6 +194,55 @@ void TestBigReplies::window_paints_while_a_big_reply_arrives()
     QVERIFY2(errors[0].contains(cut), qPrintable(errors[0]));
     if (command == "getcolordefaults")
         QCOMPARE(colours->menu()->actions().size(), 12);
+}
+
+void TestBigReplies::window_paints_while_a_long_list_arrives_data()
+{
+    QTest::addColumn<std::string>("command");
+    QTest::addColumn<std::string>("body");
+    QTest::addColumn<QString>("cut");
+
+    std::string devices = "<devicelist version=\"1\">";
+    for (int n = 0; n < 100000; ++n)
+        devices += "<device identifier=\"" + std::to_string(n) +
+                   "\" productname=\"FRITZ!DECT 301\"><present>1</present><name>H" +
+                   std::to_string(n) + "</name></device>";
+    QTest::newRow("100,000 thermostats")
+        << std::string("getdevicelistinfos") << devices + "</devicelist>"
+        << QStringLiteral("device list: 99000 entries beyond 1000 left out");
+    std::string templates = "<templatelist version=\"1\">";
+    for (int n = 0; n < 100000; ++n)
+        templates += "<template identifier=\"t" + std::to_string(n) + "\"><name>V" +
+                     std::to_string(n) + "</name></template>";
+    QTest::newRow("100,000 templates")
+        << std::string("gettemplatelistinfos") << templates + "</templatelist>"
+        << QStringLiteral("template list: 99000 templates beyond 1000 left out");
+}
+
+// Start-up reads the lists on the worker thread and builds no more menus than
+// a router's lists fill; the window paints meanwhile.
+void TestBigReplies::window_paints_while_a_long_list_arrives()
+{
+    QFETCH(std::string, command);
+    QFETCH(std::string, body);
+    QFETCH(QString, cut);
+    m_sim = std::make_unique<Simulator>(Options{}, demo_scenario("8.x"));
+    m_sim->set_fault(command, Fault{200, body});
+    m_sim->start();
+    use_test_router(m_state, m_sim->base_url(), m_out, m_err);
+    show_main_window(m_state);
+    QVERIFY(QTest::qWaitForWindowExposed(m_state.app));
+
+    PaintGapMeter meter(client_area(m_state.work));
+    run_guarded(m_state, QStringLiteral("start-up"), [this] { connect_to_router(m_state); });
+    const qint64 longest_gap = meter.longest_gap_ms();
+
+    qInfo("%s: %lld bytes, longest time without a paint %lld ms",
+          QTest::currentDataTag(),
+          qlonglong(body.size()),
+          longest_gap);
+    QVERIFY2(longest_gap < longest_freeze_ms, qPrintable(QString::number(longest_gap)));
+    QVERIFY2(text_of(m_err).contains(cut), qPrintable(text_of(m_err)));
 }
 
 QTEST_MAIN(TestBigReplies)
