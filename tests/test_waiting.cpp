@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -298,48 +299,64 @@ enum class Activation
 {
     accessibility_press,
     timer,
+    key_press,
 };
 
 void TestWaiting::activation_during_an_operation_is_not_replayed_data()
 {
     QTest::addColumn<Activation>("activation");
-    QTest::newRow("accessibility press") << Activation::accessibility_press;
-    QTest::newRow("timer") << Activation::timer;
+    QTest::addColumn<QString>("diagnostic");
+    const QString refused = QStringLiteral(
+        "Temperatur-Sensor lesen (Wohnzimmer) not started: another operation is still running\n");
+    QTest::newRow("accessibility press") << Activation::accessibility_press << refused;
+    QTest::newRow("timer") << Activation::timer << refused;
+    // Input is dropped without a word, as during a wait.
+    QTest::newRow("Return in the open menu") << Activation::key_press << QString();
 }
 
 // What reaches an entry while the GUI thread is busy with an operation (the
-// accessibility interface's press comes as a deferred call) must not start
-// it once the operation has ended.
+// accessibility interface's press comes as a deferred call, the window
+// system's input waits) must not start it once the operation has ended.
 void TestWaiting::activation_during_an_operation_is_not_replayed()
 {
     QFETCH(Activation, activation);
+    QFETCH(QString, diagnostic);
     QMenu* menu = device_menu();
     QAction* entry = temperature_entry();
     QVERIFY(menu && entry);
+    menu->popup(m_state.app->mapToGlobal(QPoint(20, 20)));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    menu->setActiveAction(entry);
     QAction running;
     connect_operation(&running, m_state, QStringLiteral("running"), [menu, entry, activation] {
-        if (activation == Activation::timer) {
+        switch (activation) {
+        case Activation::timer:
             QTimer::singleShot(0, entry, &QAction::trigger);
             return;
+        case Activation::key_press:
+            QCoreApplication::postEvent(menu, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, {}));
+            return;
+        case Activation::accessibility_press:
+            QMetaObject::invokeMethod(
+                entry,
+                [menu, entry] {
+                    QAccessibleInterface* accessible =
+                        QAccessible::queryAccessibleInterface(menu)->child(
+                            int(menu->actions().indexOf(entry)));
+                    accessible->actionInterface()->doAction(
+                        QAccessibleActionInterface::pressAction());
+                },
+                Qt::QueuedConnection);
+            return;
         }
-        QMetaObject::invokeMethod(
-            entry,
-            [menu, entry] {
-                QAccessibleInterface* accessible =
-                    QAccessible::queryAccessibleInterface(menu)->child(
-                        int(menu->actions().indexOf(entry)));
-                accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-            },
-            Qt::QueuedConnection);
     });
 
     running.trigger();
     QTest::qWait(50);
+    menu->hide();
 
     QCOMPARE(request_targets(*m_sim), QStringList());
-    QCOMPARE(text_of(m_err),
-             QStringLiteral("Temperatur-Sensor lesen (Wohnzimmer) not started: another operation "
-                            "is still running\n"));
+    QCOMPARE(text_of(m_err), diagnostic);
     QCOMPARE(status_text(), QString());
 }
 
