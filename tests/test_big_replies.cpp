@@ -122,12 +122,10 @@ void TestBigReplies::init()
 
 void TestBigReplies::cleanup()
 {
-#ifdef KIVARO_HISTORY_CHARTS
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (qobject_cast<HistoryWindow*>(widget))
             delete widget;
     }
-#endif
     finish();
 }
 
@@ -170,10 +168,6 @@ void TestBigReplies::window_paints_while_a_big_reply_arrives()
     QVERIFY(plug && lamp);
     QAction* colours = entry_labelled(lamp, QStringLiteral("Farbe"));
     QVERIFY(colours && colours->menu());
-#ifndef KIVARO_HISTORY_CHARTS
-    if (command == "getbasicdevicestats")
-        QSKIP("built without the history window");
-#endif
 
     PaintGapMeter meter(client_area(m_state.work));
     if (command == "getcolordefaults") {
