@@ -1,4 +1,5 @@
 #include "app/app_state.h"
+#include "settings/data_folder.h"
 #include "shell/startup.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     set_application_identity();
+    choose_data_folder(QCoreApplication::arguments());
     install_german_translations(application);
     AppState state;
     return run_kivaro(state);

@@ -1,13 +1,16 @@
 #include "app/app_state.h"
 #include "router/errors.h"
+#include "settings/data_folder.h"
 #include "settings/password_protection.h"
 #include "settings/settings_db.h"
 #include "support/test_env.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -235,6 +238,8 @@ private slots:
     void failed_save_stores_nothing_data();
     void failed_save_stores_nothing();
     void locked_database_is_not_rebuilt();
+    void data_folder_of_a_start_data();
+    void data_folder_of_a_start();
 #ifndef Q_OS_WIN
     void database_file_is_private_data();
     void database_file_is_private();
@@ -800,6 +805,79 @@ void TestSettings::locked_database_is_not_rebuilt()
     database_login(state);
     QCOMPARE(state.router.username, QStringLiteral("admin"));
     QVERIFY(!text_of(m_out).contains(QStringLiteral("DatabaseBuild")));
+}
+
+enum class StartFolder
+{
+    Work,
+    Program,
+    Gone,
+};
+
+enum class ExpectedFolder
+{
+    Work,
+    Data,
+    Home,
+};
+
+void TestSettings::data_folder_of_a_start_data()
+{
+    QTest::addColumn<StartFolder>("start");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("database_at_home");
+    QTest::addColumn<bool>("database_in_data_folder");
+    QTest::addColumn<ExpectedFolder>("expected");
+    const QStringList none;
+    const QStringList menu{desktop_entry_argument};
+    QTest::newRow("terminal or shortcut")
+        << StartFolder::Work << none << true << true << ExpectedFolder::Work;
+    QTest::newRow("double click on the program")
+        << StartFolder::Program << none << false << false << ExpectedFolder::Data;
+    QTest::newRow("menu") << StartFolder::Work << menu << false << false << ExpectedFolder::Data;
+    QTest::newRow("menu, login of before at home")
+        << StartFolder::Work << menu << true << false << ExpectedFolder::Home;
+    QTest::newRow("menu, login in the data folder too")
+        << StartFolder::Work << menu << true << true << ExpectedFolder::Data;
+#ifndef Q_OS_WIN
+    // Not writable even for root: the folder no longer exists.
+    QTest::newRow("working folder gone")
+        << StartFolder::Gone << none << false << false << ExpectedFolder::Data;
+#endif
+}
+
+void TestSettings::data_folder_of_a_start()
+{
+    QFETCH(StartFolder, start);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, database_at_home);
+    QFETCH(bool, database_in_data_folder);
+    QFETCH(ExpectedFolder, expected);
+    const QString data_folder = user_data_folder();
+    QVERIFY(QDir().mkpath(data_folder));
+    const QString home_database = QDir::home().filePath(database_file_name);
+    const QString data_database = QDir(data_folder).filePath(database_file_name);
+    auto remove_databases = qScopeGuard([&] {
+        QFile::remove(home_database);
+        QFile::remove(data_database);
+    });
+    if (database_at_home)
+        write_file(home_database, "old");
+    if (database_in_data_folder)
+        write_file(data_database, "new");
+    if (start == StartFolder::Program)
+        QVERIFY(QDir::setCurrent(QCoreApplication::applicationDirPath()));
+    if (start == StartFolder::Gone) {
+        QVERIFY(QDir().mkdir(QStringLiteral("gone")));
+        QVERIFY(QDir::setCurrent(QStringLiteral("gone")));
+        QVERIFY(QDir(m_work->path()).rmdir(QStringLiteral("gone")));
+    }
+
+    choose_data_folder(arguments);
+    const QString expected_path = expected == ExpectedFolder::Work   ? m_work->path()
+                                  : expected == ExpectedFolder::Home ? QDir::homePath()
+                                                                     : data_folder;
+    QCOMPARE(QDir::current().canonicalPath(), QDir(expected_path).canonicalPath());
 }
 
 #ifndef Q_OS_WIN
