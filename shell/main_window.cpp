@@ -48,6 +48,9 @@ void create_main_window(AppState& state)
     state.app->setObjectName(QStringLiteral("app"));
     state.app->setWindowTitle(QStringLiteral("Kivaro"));
     state.app->setAttribute(Qt::WA_DeleteOnClose, false);
+    // Fixed in size, the window has nothing to maximise.
+    state.app->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     close_when_idle(state);
 
     state.app->setCentralWidget(create_client_area(state.work, state.app));

@@ -246,6 +246,10 @@ void TestStartup::good_login_builds_window_and_menus()
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCOMPARE(window->minimumSize(), window->maximumSize());
     QCOMPARE(window->width(), 375);
+    const Qt::WindowFlags flags = window->windowFlags();
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
 
     QCOMPARE(action_texts(m_state.menubar->actions()),
              QStringList({"Datei", "Info", QStringLiteral("Gerät"), "Vorlage"}));
