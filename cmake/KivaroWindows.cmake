@@ -1,4 +1,4 @@
-# Windows only: the version resource and icon of kivaro.exe, and the
+# Windows only: the version resource, icon and manifest of kivaro.exe, and the
 # deployment of everything kivaro.exe needs beside it in the install tree.
 
 # FILEVERSION wants four numbers; the missing parts of VERSION are zero.
@@ -11,8 +11,23 @@ foreach(part IN ITEMS PATCH TWEAK)
     endif()
 endforeach()
 list(JOIN version_parts "," KIVARO_VERSION_COMMAS)
+list(JOIN version_parts "." KIVARO_VERSION_DOTS)
+set(KIVARO_COPYRIGHT "Copyright (c) 2026 The Kivaro developers, MIT-Lizenz")
 set(KIVARO_ICON_FILE "${PROJECT_SOURCE_DIR}/resources/kivaro-icon.ico")
+set(KIVARO_MANIFEST_FILE "${PROJECT_BINARY_DIR}/packaging/kivaro.manifest")
+configure_file(packaging/windows/kivaro.manifest.in "${KIVARO_MANIFEST_FILE}" @ONLY)
+# MSVC's linker embeds a manifest of its own and merges a listed one into it;
+# for MinGW the .rc file carries it.
+if(MSVC)
+    target_sources(kivaro PRIVATE "${KIVARO_MANIFEST_FILE}")
+    set(KIVARO_MANIFEST_RESOURCE "")
+else()
+    set(KIVARO_MANIFEST_RESOURCE "1 24 \"${KIVARO_MANIFEST_FILE}\"")
+endif()
 configure_file(packaging/windows/kivaro.rc.in "${PROJECT_BINARY_DIR}/packaging/kivaro.rc" @ONLY)
+# windres sees no change of the manifest by itself.
+set_property(SOURCE "${PROJECT_BINARY_DIR}/packaging/kivaro.rc" APPEND PROPERTY
+    OBJECT_DEPENDS "${KIVARO_MANIFEST_FILE}")
 target_sources(kivaro PRIVATE "${PROJECT_BINARY_DIR}/packaging/kivaro.rc")
 
 # DLLs of the libraries found as imported targets (libcurl, pugixml, OpenSSL); the
