@@ -4,7 +4,8 @@
 
 KIVARO_WINDOWS_PACKAGES=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64 mingw-w64-tools
-    wine64 wine nsis tcl dpkg-dev debian-keyring xvfb x11-apps xdotool netpbm icoutils fonts-dejavu-core
+    wine64 wine nsis osslsigncode openssl python3 tcl dpkg-dev debian-keyring
+    xvfb x11-apps xdotool netpbm icoutils fonts-dejavu-core
     cmake ninja-build pkg-config perl qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
 )
 
