@@ -1,6 +1,7 @@
-# Shared by scripts/windows-sdk, scripts/windows and .ci/run: the packages of
-# the Windows cross build, the private apt configuration for Debian's source
-# packages, and the folder of the cross SDK with its key.
+# Shared by scripts/windows-sdk, scripts/windows-sdk-build and
+# scripts/windows: the packages of the Windows cross build, the private apt
+# configuration for Debian's source packages, the folder of the cross SDK
+# with its key, and the archives of ready SDKs.
 
 KIVARO_WINDOWS_PACKAGES=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64 mingw-w64-tools
