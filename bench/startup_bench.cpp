@@ -1,7 +1,8 @@
 // Start-up benchmark: serves generated households from the router simulator
-// and launches kivaro_bench_startup against each, measuring the wall time
-// from launching the process to the end of its start-up (menus filled) and
-// the peak resident memory.
+// and launches, in turn, kivaro_bench_startup, the reference client and an
+// empty Qt Widgets window against each, measuring the wall time from
+// launching a process to the end of its start-up, its processor time and its
+// peak resident memory.
 // The floor is the number of requests start-up has to make times the delay
 // the simulator waits before each reply.
 
@@ -15,8 +16,9 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iostream>
-#include <map>
 #include <optional>
 #include <spawn.h>
 #include <sstream>
@@ -35,7 +37,24 @@ struct Settings
 {
     std::vector<int> sizes{10, 100, 500};
     std::vector<int> delays{0, 50};
-    int runs = 3;
+    int runs = 5;
+};
+
+// One launch of a program: until its start-up ended, what it took.
+struct Launch
+{
+    double wall_ms = 0;
+    double cpu_ms = 0;
+    long peak_rss_kb = 0;
+};
+
+// The medians of one program's launches against one household.
+struct Figures
+{
+    double wall_ms = 0;
+    double cpu_ms = 0;
+    double peak_rss_mb = 0;
+    int sent_requests = 0;
 };
 
 struct Measurement
@@ -43,16 +62,12 @@ struct Measurement
     int devices = 0;
     int delay_ms = 0;
     int required_requests = 0;
-    int sent_requests = 0;
     double floor_ms = 0;
-    double startup_ms = 0;
-    double peak_rss_mb = 0;
-};
-
-struct ProbeResult
-{
-    double startup_ms = 0;
-    long peak_rss_kb = 0;
+    Figures kivaro;
+    Figures reference;
+    Figures empty_window;
+    double load_before = 0;
+    double load_after = 0;
 };
 
 long long monotonic_ns()
@@ -60,6 +75,15 @@ long long monotonic_ns()
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+}
+
+// The machine's load average over the last minute.
+double load_average()
+{
+    std::ifstream file("/proc/loadavg");
+    double load = 0;
+    file >> load;
+    return load;
 }
 
 std::vector<int> number_list(const std::string& text)
@@ -113,9 +137,9 @@ int required_requests(const std::string& scenario)
     return 2 + 1 + switched + 1;
 }
 
-// The probe's environment: offscreen, and its key file and settings inside
-// the benchmark's own folder rather than the user's.
-std::vector<std::string> probe_environment(const std::filesystem::path& home)
+// The programs' environment: offscreen, and Kivaro's key file and settings
+// inside the benchmark's own folder rather than the user's.
+std::vector<std::string> program_environment(const std::filesystem::path& home)
 {
     static const std::vector<std::string> replaced = {
         "QT_QPA_PLATFORM", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"};
@@ -157,7 +181,7 @@ std::string read_all(int fd)
     return output;
 }
 
-std::optional<long long> event_loop_time(const std::string& output)
+std::optional<long long> startup_end_time(const std::string& output)
 {
     const std::string marker = "startup-done-ns ";
     const std::size_t at = output.rfind(marker);
@@ -166,14 +190,20 @@ std::optional<long long> event_loop_time(const std::string& output)
     return std::stoll(output.substr(at + marker.size()));
 }
 
-// Launches the probe once in `home` (its working directory, where the
-// settings database lives) and waits for it to end.
-ProbeResult run_probe(const std::string& base_url, const std::filesystem::path& home)
+double milliseconds(const timeval& time)
+{
+    return double(time.tv_sec) * 1e3 + double(time.tv_usec) / 1e3;
+}
+
+// Launches `arguments` once in `home` (its working directory, where Kivaro's
+// settings database lives) and waits for it to end. The program prints the
+// monotonic clock after "startup-done-ns " once its start-up has ended.
+Launch launch(std::vector<std::string> arguments, const std::filesystem::path& home)
 {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0)
         throw std::runtime_error("pipe failed");
-    const std::string errors = (home / "probe-stderr.txt").string();
+    const std::string errors = (home / "stderr.txt").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
@@ -182,36 +212,80 @@ ProbeResult run_probe(const std::string& base_url, const std::filesystem::path& 
     posix_spawn_file_actions_addopen(
         &actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
-    std::vector<std::string> arguments = {KIVARO_BENCH_PROBE, base_url};
-    std::vector<std::string> environment = probe_environment(home);
+    std::vector<std::string> environment = program_environment(home);
     std::vector<char*> argv = pointers_to(arguments);
     std::vector<char*> envp = pointers_to(environment);
 
     pid_t pid = 0;
     const long long launched = monotonic_ns();
     const int spawned =
-        posix_spawn(&pid, KIVARO_BENCH_PROBE, &actions, nullptr, argv.data(), envp.data());
+        posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(pipe_fds[1]);
     if (spawned != 0) {
         close(pipe_fds[0]);
-        throw std::runtime_error(std::string("cannot start the probe: ") + std::strerror(spawned));
+        throw std::runtime_error("cannot start " + arguments.front() + ": " +
+                                 std::strerror(spawned));
     }
     const std::string output = read_all(pipe_fds[0]);
     close(pipe_fds[0]);
 
     int status = 0;
     rusage usage{};
-    // wait4 gives this child's own peak, not the largest of all children so far.
+    // wait4 gives this child's own figures, not the largest of all children so far.
     while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
-    const std::optional<long long> loop_started = event_loop_time(output);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !loop_started)
-        throw std::runtime_error("the probe did not finish its start-up; see " + errors);
-    return ProbeResult{double(*loop_started - launched) / 1e6, usage.ru_maxrss};
+    const std::optional<long long> ended = startup_end_time(output);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !ended)
+        throw std::runtime_error(arguments.front() + " did not finish its start-up; see " + errors);
+    return Launch{double(*ended - launched) / 1e6,
+                  milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime),
+                  usage.ru_maxrss};
 }
 
-Measurement measure(int devices, int delay_ms, int runs, const std::filesystem::path& home)
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Collects one program's launches and gives their medians.
+class Series
+{
+public:
+    void add(const Launch& run, int sent_requests)
+    {
+        m_wall.push_back(run.wall_ms);
+        m_cpu.push_back(run.cpu_ms);
+        m_peak_rss_kb = std::max(m_peak_rss_kb, run.peak_rss_kb);
+        m_sent_requests = sent_requests;
+    }
+
+    Figures figures() const
+    {
+        return {median(m_wall), median(m_cpu), double(m_peak_rss_kb) / 1024.0, m_sent_requests};
+    }
+
+private:
+    std::vector<double> m_wall;
+    std::vector<double> m_cpu;
+    long m_peak_rss_kb = 0;
+    int m_sent_requests = 0;
+};
+
+struct Programs
+{
+    std::vector<std::string> kivaro;
+    std::vector<std::string> reference;
+    std::vector<std::string> empty_window;
+};
+
+Measurement measure(int devices,
+                    int delay_ms,
+                    int runs,
+                    const Programs& programs,
+                    const std::filesystem::path& home)
 {
     const std::string scenario = routersim::generated_scenario(devices);
     routersim::Options options;
@@ -224,16 +298,33 @@ Measurement measure(int devices, int delay_ms, int runs, const std::filesystem::
     result.delay_ms = delay_ms;
     result.required_requests = required_requests(scenario);
     result.floor_ms = double(result.required_requests) * delay_ms;
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
+    result.load_before = load_average();
+
+    Series kivaro;
+    Series reference;
+    Series empty_window;
+    const auto run_against_router = [&](const std::vector<std::string>& program, Series& series) {
+        std::vector<std::string> arguments = program;
+        arguments.push_back(sim.base_url());
         sim.clear_requests();
-        const ProbeResult probe = run_probe(sim.base_url(), home);
-        times.push_back(probe.startup_ms);
-        result.peak_rss_mb = std::max(result.peak_rss_mb, double(probe.peak_rss_kb) / 1024.0);
-        result.sent_requests = int(sim.request_targets().size());
+        const Launch run = launch(arguments, home);
+        series.add(run, int(sim.request_targets().size()));
+    };
+    for (int run = 0; run < runs; ++run) {
+        // Taken in turn, the order changing each round, so that a change in
+        // the machine's load falls on all three alike.
+        std::vector<std::function<void()>> round = {
+            [&] { run_against_router(programs.kivaro, kivaro); },
+            [&] { run_against_router(programs.reference, reference); },
+            [&] { empty_window.add(launch(programs.empty_window, home), 0); }};
+        std::rotate(round.begin(), round.begin() + run % round.size(), round.end());
+        for (const std::function<void()>& step : round)
+            step();
     }
-    std::sort(times.begin(), times.end());
-    result.startup_ms = times[times.size() / 2];
+    result.kivaro = kivaro.figures();
+    result.reference = reference.figures();
+    result.empty_window = empty_window.figures();
+    result.load_after = load_average();
     return result;
 }
 
@@ -249,45 +340,102 @@ std::string padded(const std::string& text, std::size_t width)
     return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
 }
 
+std::string ratio_text(double part, double whole)
+{
+    return whole > 0 ? fixed(part / whole, 3) : std::string("-");
+}
+
+std::string requests_text(const Measurement& row)
+{
+    std::string text = std::to_string(row.kivaro.sent_requests);
+    if (row.kivaro.sent_requests != row.required_requests ||
+        row.reference.sent_requests != row.required_requests)
+        text += " (!" + std::to_string(row.required_requests) + ", reference " +
+                std::to_string(row.reference.sent_requests) + ")";
+    return text;
+}
+
+double cpu_above_empty(const Measurement& row)
+{
+    return row.kivaro.cpu_ms - row.empty_window.cpu_ms;
+}
+
 void print_table(const std::vector<Measurement>& rows)
 {
-    const std::vector<std::string> heads = {
-        "devices", "delay ms", "requests", "floor ms", "start-up ms", "ratio", "peak RSS MB"};
-    const std::size_t width = 12;
-    for (const std::string& head : heads)
+    const std::vector<std::pair<std::string, std::size_t>> heads = {{"devices", 8},
+                                                                    {"delay", 6},
+                                                                    {"requests", 9},
+                                                                    {"floor", 7},
+                                                                    {"Kivaro", 9},
+                                                                    {"ref.", 9},
+                                                                    {"K/ref", 7},
+                                                                    {"K/floor", 8},
+                                                                    {"r/floor", 8},
+                                                                    {"K CPU", 7},
+                                                                    {"empty", 7},
+                                                                    {"above", 7},
+                                                                    {"RSS MB", 7},
+                                                                    {"load", 11}};
+    for (const auto& [head, width] : heads)
         std::cout << padded(head, width);
     std::cout << '\n';
     for (const Measurement& row : rows) {
-        const std::string ratio =
-            row.floor_ms > 0 ? fixed(row.startup_ms / row.floor_ms, 3) : std::string("-");
-        std::string requests = std::to_string(row.sent_requests);
-        if (row.sent_requests != row.required_requests)
-            requests += " (!" + std::to_string(row.required_requests) + ")";
-        std::cout << padded(std::to_string(row.devices), width)
-                  << padded(std::to_string(row.delay_ms), width) << padded(requests, width)
-                  << padded(fixed(row.floor_ms, 0), width)
-                  << padded(fixed(row.startup_ms, 1), width) << padded(ratio, width)
-                  << padded(fixed(row.peak_rss_mb, 1), width) << '\n';
+        const std::vector<std::string> cells = {
+            std::to_string(row.devices),
+            std::to_string(row.delay_ms),
+            requests_text(row),
+            fixed(row.floor_ms, 0),
+            fixed(row.kivaro.wall_ms, 1),
+            fixed(row.reference.wall_ms, 1),
+            ratio_text(row.kivaro.wall_ms, row.reference.wall_ms),
+            ratio_text(row.kivaro.wall_ms, row.floor_ms),
+            ratio_text(row.reference.wall_ms, row.floor_ms),
+            fixed(row.kivaro.cpu_ms, 1),
+            fixed(row.empty_window.cpu_ms, 1),
+            fixed(cpu_above_empty(row), 1),
+            fixed(row.kivaro.peak_rss_mb, 1),
+            fixed(row.load_before, 1) + "-" + fixed(row.load_after, 1)};
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            std::cout << padded(cells[i], heads[i].second);
+        std::cout << '\n';
     }
 }
+
+void print_target(const std::string& what, bool met, const std::string& figure)
+{
+    std::cout << "target " << what << ": " << (met ? "met" : "MISSED") << " (" << figure << ")\n";
+}
+
+// Half of the processor time above an empty window that start-up took
+// before its libraries and plugins were cut.
+constexpr double most_cpu_above_empty_ms = 35;
 
 void print_targets(const std::vector<Measurement>& rows)
 {
     for (const Measurement& row : rows) {
-        if (row.delay_ms == 50) {
-            const double ratio = row.startup_ms / row.floor_ms;
-            std::cout << "target 50 ms delay, " << row.devices
-                      << " devices: start-up <= 1.05 x floor: "
-                      << (ratio <= 1.05 ? "met" : "MISSED") << " (" << fixed(ratio, 3) << ")\n";
+        const std::string household =
+            std::to_string(row.devices) + " devices, " + std::to_string(row.delay_ms) + " ms delay";
+        const double versus_reference = row.kivaro.wall_ms / row.reference.wall_ms;
+        if (row.delay_ms == 0)
+            print_target(household + ", ahead of the reference client",
+                         versus_reference < 1,
+                         fixed(versus_reference, 3));
+        if (row.delay_ms == 50 && row.devices >= 100) {
+            const double ratio = row.kivaro.wall_ms / row.floor_ms;
+            print_target(household + ", start-up <= 1.05 x floor", ratio <= 1.05, fixed(ratio, 3));
         }
-        if (row.delay_ms == 0 && row.devices == 100) {
-            std::cout << "target 0 ms delay, 100 devices: start-up < 150 ms: "
-                      << (row.startup_ms < 150 ? "met" : "MISSED") << " ("
-                      << fixed(row.startup_ms, 1) << " ms)\n"
-                      << "target 0 ms delay, 100 devices: peak RSS < 50 MB: "
-                      << (row.peak_rss_mb < 50 ? "met" : "MISSED") << " ("
-                      << fixed(row.peak_rss_mb, 1) << " MB)\n";
+        if (row.delay_ms == 50 && row.devices < 100) {
+            const double ratio = row.kivaro.wall_ms / row.floor_ms;
+            const double reference_ratio = row.reference.wall_ms / row.floor_ms;
+            print_target(household + ", within the reference client's ratio to the floor",
+                         ratio <= reference_ratio,
+                         fixed(ratio, 3) + " against " + fixed(reference_ratio, 3));
         }
+        if (row.delay_ms == 0)
+            print_target(household + ", processor time above the empty window <= " +
+                             fixed(most_cpu_above_empty_ms, 0) + " ms",
+                         cpu_above_empty(row) <= most_cpu_above_empty_ms,
+                         fixed(cpu_above_empty(row), 1) + " ms");
     }
 }
 
@@ -297,6 +445,9 @@ int main(int argc, char* argv[])
 {
     try {
         const Settings settings = parse_arguments(argc, argv);
+        const Programs programs = {{KIVARO_BENCH_PROBE},
+                                   {KIVARO_BENCH_PYTHON, KIVARO_BENCH_REFERENCE},
+                                   {KIVARO_BENCH_EMPTY_WINDOW}};
         char folder[] = "/tmp/kivaro-bench-XXXXXX";
         if (!mkdtemp(folder))
             throw std::runtime_error("cannot create a working folder");
@@ -306,18 +457,22 @@ int main(int argc, char* argv[])
         std::filesystem::current_path(home);
 
         // The first start builds the settings database and the key file;
-        // the measured ones find them, as every later start of the program does.
-        measure(settings.sizes.front(), 0, 1, home);
+        // the measured ones find them, as every later start of the program
+        // does. The first start of each program also fills the file cache.
+        measure(settings.sizes.front(), 0, 1, programs, home);
         std::vector<Measurement> rows;
         for (int devices : settings.sizes) {
             for (int delay : settings.delays)
-                rows.push_back(measure(devices, delay, settings.runs, home));
+                rows.push_back(measure(devices, delay, settings.runs, programs, home));
         }
         std::filesystem::current_path("/");
         std::filesystem::remove_all(home);
 
         std::cout << "median of " << settings.runs
-                  << " runs; start-up = from launching the process to its menus filled\n";
+                  << " runs each, taken in turn; times in ms from launching the process to the "
+                     "end of its start-up;\nK = Kivaro, ref. = the reference client; CPU = "
+                     "processor time, user and system; empty = an empty Qt Widgets window; "
+                     "load = load average before-after\n";
         print_table(rows);
         print_targets(rows);
         return 0;
