@@ -5,6 +5,7 @@
 #include "app/wait_cursor.h"
 #include "app/work_area.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QLabel>
 #include <QThreadPool>
@@ -13,7 +14,6 @@
 #include <exception>
 #include <future>
 #include <memory>
-#include <optional>
 
 namespace {
 
@@ -113,10 +113,20 @@ void run_waiting(AppState& state, const std::function<void()>& job, WaitingText 
 HttpReply
 http_get_waiting(AppState& state, const QString& url, const HttpOptions& options, WaitingText text)
 {
-    std::optional<HttpReply> reply;
-    run_waiting(
-        state, [&reply, &url, &options] { reply = http_get(url, options); }, text);
-    return std::move(*reply);
+    Wait wait(state, text);
+    // Carried out by this thread's event loop, the one that also paints:
+    // no thread to hand the request to and back.
+    EventLoopGet request(url, options, [&wait] { wait.loop().quit(); });
+    wait.run();
+    // Unless the application quit the loop early: then this waits for the
+    // request, still painting.
+    while (!request.has_ended())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                        QEventLoop::WaitForMoreEvents);
+    wait.finish();
+    HttpReply answer = request.reply();
+    throw_if_closing(state);
+    return answer;
 }
 
 void pause_waiting(AppState& state, std::chrono::milliseconds duration)

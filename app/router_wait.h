@@ -24,9 +24,9 @@ enum class WaitingText
     none,
 };
 
-// One GET on a worker thread while the GUI thread waits in a local event
-// loop that takes no user input: the window repaints, menus close and the
-// wait cursor shows, but nothing can be started. After half a second the
+// One GET carried out by a local event loop of the GUI thread that takes no
+// user input: the window repaints, menus close and the wait cursor shows,
+// but nothing can be started. After half a second the
 // status line says so, unless `text` is none. A failure of the request is
 // rethrown here.
 HttpReply http_get_waiting(AppState& state,
@@ -34,8 +34,8 @@ HttpReply http_get_waiting(AppState& state,
                            const HttpOptions& options,
                            WaitingText text = WaitingText::shown);
 
-// Any other work that takes its time (reading a long reply), run and waited
-// for the same way. What it throws is rethrown here.
+// Any other work that takes its time (reading a long reply), run on a
+// worker thread and waited for the same way. What it throws is rethrown here.
 void run_waiting(AppState& state,
                  const std::function<void()>& job,
                  WaitingText text = WaitingText::shown);

@@ -2,7 +2,9 @@
 
 #include "router/errors.h"
 
+#include <QSocketNotifier>
 #include <QStringDecoder>
+#include <QTimer>
 
 #ifdef Q_OS_WIN
 #include "router/windows_code_pages.h"
@@ -10,6 +12,7 @@
 
 #include <chrono>
 #include <curl/curl.h>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -26,7 +29,7 @@ enum class Limit
     deadline,
 };
 
-struct Transfer
+struct Progress
 {
     QByteArray body;
     qsizetype max_bytes = 0;
@@ -40,7 +43,7 @@ struct Transfer
 
 size_t collect_body(char* data, size_t size, size_t count, void* user)
 {
-    auto* transfer = static_cast<Transfer*>(user);
+    auto* transfer = static_cast<Progress*>(user);
     const size_t bytes = size * count;
     transfer->last_arrival = Clock::now();
     if (transfer->body.size() + qsizetype(bytes) > transfer->max_bytes) {
@@ -54,7 +57,7 @@ size_t collect_body(char* data, size_t size, size_t count, void* user)
 // Header lines count as data that arrived; libcurl keeps them itself.
 size_t note_header(char* /*data*/, size_t size, size_t count, void* user)
 {
-    static_cast<Transfer*>(user)->last_arrival = Clock::now();
+    static_cast<Progress*>(user)->last_arrival = Clock::now();
     return size * count;
 }
 
@@ -62,7 +65,7 @@ size_t note_header(char* /*data*/, size_t size, size_t count, void* user)
 // arrives; a non-zero result ends the transfer.
 int check_limits(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    auto* transfer = static_cast<Transfer*>(user);
+    auto* transfer = static_cast<Progress*>(user);
     const Clock::time_point now = Clock::now();
     if (transfer->deadline && now >= *transfer->deadline)
         transfer->passed = Limit::deadline;
@@ -81,7 +84,7 @@ void init_curl_once()
 
 using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 
-void apply_options(CURL* curl, const QByteArray& url, const HttpOptions& options, Transfer& out)
+void apply_options(CURL* curl, const QByteArray& url, const HttpOptions& options, Progress& out)
 {
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
@@ -109,7 +112,7 @@ void apply_options(CURL* curl, const QByteArray& url, const HttpOptions& options
 }
 
 // The limit that ended the transfer, in words; nothing when none did.
-std::string passed_limit_text(const Transfer& transfer, const HttpOptions& options)
+std::string passed_limit_text(const Progress& transfer, const HttpOptions& options)
 {
     switch (transfer.passed) {
     case Limit::too_large:
@@ -126,43 +129,246 @@ std::string passed_limit_text(const Transfer& transfer, const HttpOptions& optio
     return {};
 }
 
-} // namespace
+Progress progress_for(const HttpOptions& options)
+{
+    Progress progress;
+    progress.max_bytes = options.max_body_bytes;
+    progress.inactivity = std::chrono::seconds(options.inactivity_timeout_seconds);
+    progress.total = std::chrono::seconds(options.total_timeout_seconds);
+    progress.deadline = options.deadline;
+    return progress;
+}
 
-HttpReply http_get(const QString& url, const HttpOptions& options)
+void throw_if_deadline_passed(const HttpOptions& options)
 {
     if (options.deadline && Clock::now() >= *options.deadline)
         throw DeadlinePassed("request not sent: the time shared with other requests has passed");
+}
+
+CurlHandle new_handle()
+{
     init_curl_once();
     CurlHandle curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl)
         throw NetworkError("cannot start an HTTP request");
+    return curl;
+}
 
-    Transfer transfer;
-    transfer.max_bytes = options.max_body_bytes;
-    transfer.inactivity = std::chrono::seconds(options.inactivity_timeout_seconds);
-    transfer.total = std::chrono::seconds(options.total_timeout_seconds);
-    transfer.deadline = options.deadline;
-    const QByteArray url_bytes = url.toUtf8();
-    apply_options(curl.get(), url_bytes, options, transfer);
-
-    const CURLcode result = curl_easy_perform(curl.get());
-    if (transfer.passed == Limit::deadline)
-        throw DeadlinePassed("request failed: " + passed_limit_text(transfer, options));
-    if (transfer.passed != Limit::none)
-        throw NetworkError("request failed: " + passed_limit_text(transfer, options));
+// The reply of an ended transfer, or the failure that ended it.
+HttpReply reply_of(CURL* curl, CURLcode result, Progress& progress, const HttpOptions& options)
+{
+    if (progress.passed == Limit::deadline)
+        throw DeadlinePassed("request failed: " + passed_limit_text(progress, options));
+    if (progress.passed != Limit::none)
+        throw NetworkError("request failed: " + passed_limit_text(progress, options));
     if (result == CURLE_PEER_FAILED_VERIFICATION)
         throw CertificateError(std::string("request failed: ") + curl_easy_strerror(result));
     if (result != CURLE_OK)
         throw NetworkError(std::string("request failed: ") + curl_easy_strerror(result));
 
     HttpReply reply;
-    reply.body = std::move(transfer.body);
-    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply.status);
+    reply.body = std::move(progress.body);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
     char* content_type = nullptr;
-    curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_TYPE, &content_type);
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &content_type);
     if (content_type)
         reply.content_type = QString::fromLatin1(content_type);
     return reply;
+}
+
+} // namespace
+
+HttpReply http_get(const QString& url, const HttpOptions& options)
+{
+    throw_if_deadline_passed(options);
+    CurlHandle curl = new_handle();
+    Progress progress = progress_for(options);
+    const QByteArray url_bytes = url.toUtf8();
+    apply_options(curl.get(), url_bytes, options, progress);
+    const CURLcode result = curl_easy_perform(curl.get());
+    return reply_of(curl.get(), result, progress, options);
+}
+
+// libcurl's multi interface driven by the event loop: libcurl names the
+// sockets to watch and the time of its next timeout, the loop calls back
+// when one of them is due. A multi handle of its own, so that no connection
+// outlives the request.
+class EventLoopGet::Transfer
+{
+public:
+    Transfer(const QString& url, const HttpOptions& options, std::function<void()> ended);
+    ~Transfer();
+
+    bool has_ended() const { return m_ended; }
+    HttpReply reply() { return reply_of(m_curl.get(), m_result, m_progress, m_options); }
+
+private:
+    struct Watch
+    {
+        std::unique_ptr<QSocketNotifier> read;
+        std::unique_ptr<QSocketNotifier> write;
+    };
+
+    static int on_socket(CURL*, curl_socket_t socket, int what, void* self, void*);
+    static int on_timeout(CURLM*, long milliseconds, void* self);
+    void watch(curl_socket_t socket, int what);
+    void act(curl_socket_t socket, int events);
+    void check_limits_now();
+    void end(CURLcode result);
+
+    HttpOptions m_options;
+    QByteArray m_url;
+    Progress m_progress;
+    CurlHandle m_curl;
+    CURLM* m_multi = nullptr;
+    std::map<curl_socket_t, Watch> m_watches;
+    QTimer m_timeout;
+    // libcurl looks at the limits only when something happens; a silent
+    // server is cut off by this check, at least once a second.
+    QTimer m_limits;
+    std::function<void()> m_ended_call;
+    CURLcode m_result = CURLE_OK;
+    bool m_ended = false;
+};
+
+EventLoopGet::Transfer::Transfer(const QString& url,
+                                 const HttpOptions& options,
+                                 std::function<void()> ended)
+    : m_options(options)
+    , m_url(url.toUtf8())
+    , m_progress(progress_for(options))
+    , m_curl(new_handle())
+    , m_ended_call(std::move(ended))
+{
+    apply_options(m_curl.get(), m_url, m_options, m_progress);
+    m_multi = curl_multi_init();
+    if (!m_multi)
+        throw NetworkError("cannot start an HTTP request");
+    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, on_socket);
+    curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, on_timeout);
+    curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+    m_timeout.setSingleShot(true);
+    QObject::connect(
+        &m_timeout, &QTimer::timeout, &m_timeout, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+    m_limits.setInterval(std::chrono::seconds(1));
+    QObject::connect(&m_limits, &QTimer::timeout, &m_limits, [this] { check_limits_now(); });
+    m_limits.start();
+    // Asks for a timeout at once: the request starts when the loop runs.
+    if (curl_multi_add_handle(m_multi, m_curl.get()) != CURLM_OK) {
+        curl_multi_cleanup(m_multi);
+        throw NetworkError("cannot start an HTTP request");
+    }
+}
+
+EventLoopGet::Transfer::~Transfer()
+{
+    m_timeout.stop();
+    m_limits.stop();
+    curl_multi_remove_handle(m_multi, m_curl.get());
+    curl_multi_cleanup(m_multi);
+}
+
+int EventLoopGet::Transfer::on_socket(CURL*, curl_socket_t socket, int what, void* self, void*)
+{
+    static_cast<Transfer*>(self)->watch(socket, what);
+    return 0;
+}
+
+int EventLoopGet::Transfer::on_timeout(CURLM*, long milliseconds, void* self)
+{
+    auto* transfer = static_cast<Transfer*>(self);
+    if (milliseconds < 0)
+        transfer->m_timeout.stop();
+    else
+        transfer->m_timeout.start(std::chrono::milliseconds(milliseconds));
+    return 0;
+}
+
+void EventLoopGet::Transfer::watch(curl_socket_t socket, int what)
+{
+    if (what == CURL_POLL_REMOVE) {
+        const auto found = m_watches.find(socket);
+        if (found == m_watches.end())
+            return;
+        // libcurl may say so from within a notifier's own signal: that one
+        // goes once the signal is done.
+        for (std::unique_ptr<QSocketNotifier>* notifier :
+             {&found->second.read, &found->second.write}) {
+            (*notifier)->setEnabled(false);
+            (*notifier)->disconnect();
+            notifier->release()->deleteLater();
+        }
+        m_watches.erase(found);
+        return;
+    }
+    Watch& watch = m_watches[socket];
+    if (!watch.read) {
+        watch.read = std::make_unique<QSocketNotifier>(qintptr(socket), QSocketNotifier::Read);
+        watch.write = std::make_unique<QSocketNotifier>(qintptr(socket), QSocketNotifier::Write);
+        QObject::connect(watch.read.get(),
+                         &QSocketNotifier::activated,
+                         watch.read.get(),
+                         [this, socket] { act(socket, CURL_CSELECT_IN); });
+        QObject::connect(watch.write.get(),
+                         &QSocketNotifier::activated,
+                         watch.write.get(),
+                         [this, socket] { act(socket, CURL_CSELECT_OUT); });
+    }
+    watch.read->setEnabled(what == CURL_POLL_IN || what == CURL_POLL_INOUT);
+    watch.write->setEnabled(what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
+}
+
+void EventLoopGet::Transfer::act(curl_socket_t socket, int events)
+{
+    if (m_ended)
+        return;
+    int running = 0;
+    curl_multi_socket_action(m_multi, socket, events, &running);
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {
+        if (message->msg == CURLMSG_DONE) {
+            end(message->data.result);
+            return;
+        }
+    }
+}
+
+void EventLoopGet::Transfer::check_limits_now()
+{
+    if (!m_ended && check_limits(&m_progress, 0, 0, 0, 0) != 0)
+        end(CURLE_ABORTED_BY_CALLBACK);
+}
+
+void EventLoopGet::Transfer::end(CURLcode result)
+{
+    m_result = result;
+    m_ended = true;
+    m_timeout.stop();
+    m_limits.stop();
+    // Closes the connection now, not when the reply is taken.
+    curl_multi_remove_handle(m_multi, m_curl.get());
+    m_ended_call();
+}
+
+EventLoopGet::EventLoopGet(const QString& url,
+                           const HttpOptions& options,
+                           std::function<void()> ended)
+{
+    throw_if_deadline_passed(options);
+    m_transfer = std::make_unique<Transfer>(url, options, std::move(ended));
+}
+
+EventLoopGet::~EventLoopGet() = default;
+
+bool EventLoopGet::has_ended() const
+{
+    return m_transfer->has_ended();
+}
+
+HttpReply EventLoopGet::reply()
+{
+    return m_transfer->reply();
 }
 
 QString reply_text(const HttpReply& reply)

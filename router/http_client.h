@@ -4,6 +4,8 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 
 struct HttpReply
@@ -39,6 +41,30 @@ struct HttpOptions
 // verification; DeadlinePassed when the deadline passes before or during
 // the request, which is then not sent or cut off.
 HttpReply http_get(const QString& url, const HttpOptions& options);
+
+// The same GET, with the same limits and failures, carried out by the
+// calling thread's Qt event loop instead of blocking it, so that no other
+// thread takes part: a thread hand-off per request costs more than a router
+// that answers at once. Starts when the loop next runs; `ended` is called
+// from the loop once the request has ended, after which reply() returns the
+// reply or throws as http_get does. The constructor throws DeadlinePassed
+// when the deadline has passed already; going away earlier cuts the
+// request off.
+class EventLoopGet
+{
+public:
+    EventLoopGet(const QString& url, const HttpOptions& options, std::function<void()> ended);
+    ~EventLoopGet();
+    EventLoopGet(const EventLoopGet&) = delete;
+    EventLoopGet& operator=(const EventLoopGet&) = delete;
+
+    bool has_ended() const;
+    HttpReply reply();
+
+private:
+    class Transfer;
+    std::unique_ptr<Transfer> m_transfer;
+};
 
 // Decodes a reply body by the charset its Content-Type names (UTF-8 otherwise).
 QString reply_text(const HttpReply& reply);

@@ -4,6 +4,7 @@
 #include "support/self_signed_server.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QtTest>
 
 #include <atomic>
@@ -98,9 +99,35 @@ HttpOptions limits(int inactivity_seconds, int total_seconds)
     return options;
 }
 
+// The two ways of sending a GET: blocking, and carried out by the event loop
+// as the window does it.
+enum class Way
+{
+    blocking,
+    event_loop,
+};
+
+HttpReply get(Way way, const QString& url, const HttpOptions& options)
+{
+    if (way == Way::blocking)
+        return http_get(url, options);
+    QEventLoop loop;
+    EventLoopGet request(url, options, [&loop] { loop.quit(); });
+    loop.exec();
+    return request.reply();
+}
+
+// A row of a test's table for each way of sending.
+template <typename Fill> void add_rows_for_each_way(const char* name, Fill fill)
+{
+    fill(QTest::newRow(QByteArray(name).append(" (blocking)").constData()) << Way::blocking);
+    fill(QTest::newRow(QByteArray(name).append(" (event loop)").constData()) << Way::event_loop);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Trickle)
+Q_DECLARE_METATYPE(Way)
 
 // What a request to the https server ends in.
 enum class Outcome
@@ -115,6 +142,7 @@ class TestHttpClient : public QObject
     Q_OBJECT
 
 private slots:
+    void slow_reply_that_never_pauses_arrives_data();
     void slow_reply_that_never_pauses_arrives();
     void limit_cuts_reply_data();
     void limit_cuts_reply();
@@ -122,34 +150,45 @@ private slots:
     void certificate_failure_has_its_own_kind();
 };
 
+void TestHttpClient::slow_reply_that_never_pauses_arrives_data()
+{
+    QTest::addColumn<Way>("way");
+    add_rows_for_each_way("three bytes", [](QTestData&) {});
+}
+
 // Slower than a byte a second on average, but never silent for the
 // inactivity limit: the reply comes in whole.
 void TestHttpClient::slow_reply_that_never_pauses_arrives()
 {
+    QFETCH(Way, way);
     TrickleServer server(Trickle{3, milliseconds(1500)});
     HttpReply reply;
-    QVERIFY_THROWS_NO_EXCEPTION(reply = http_get(server.url(), limits(2, 20)));
+    QVERIFY_THROWS_NO_EXCEPTION(reply = get(way, server.url(), limits(2, 20)));
     QCOMPARE(reply.status, 200L);
     QCOMPARE(reply.body, QByteArray("xxx"));
 }
 
 void TestHttpClient::limit_cuts_reply_data()
 {
+    QTest::addColumn<Way>("way");
     QTest::addColumn<Trickle>("trickle");
     QTest::addColumn<int>("inactivity");
     QTest::addColumn<int>("total");
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("cut_after_ms");
 
-    QTest::newRow("steady trickle past the total limit")
-        << Trickle{20, milliseconds(300)} << 2 << 3 << "took longer than 3 s" << 3000;
-    QTest::newRow("silence after the first bytes")
-        << Trickle{10, milliseconds(50), 3, milliseconds(10000)} << 1 << 20 << "no data for 1 s"
-        << 1000;
+    add_rows_for_each_way("steady trickle past the total limit", [](QTestData& row) {
+        row << Trickle{20, milliseconds(300)} << 2 << 3 << "took longer than 3 s" << 3000;
+    });
+    add_rows_for_each_way("silence after the first bytes", [](QTestData& row) {
+        row << Trickle{10, milliseconds(50), 3, milliseconds(10000)} << 1 << 20 << "no data for 1 s"
+            << 1000;
+    });
 }
 
 void TestHttpClient::limit_cuts_reply()
 {
+    QFETCH(Way, way);
     QFETCH(Trickle, trickle);
     QFETCH(int, inactivity);
     QFETCH(int, total);
@@ -161,32 +200,38 @@ void TestHttpClient::limit_cuts_reply()
     clock.start();
     QString error;
     try {
-        http_get(server.url(), limits(inactivity, total));
+        get(way, server.url(), limits(inactivity, total));
     } catch (const NetworkError& failure) {
         error = QString::fromUtf8(failure.what());
     }
     const qint64 elapsed = clock.elapsed();
     QVERIFY2(error.contains(message), qPrintable(error));
     QVERIFY2(elapsed >= cut_after_ms, qPrintable(QString::number(elapsed)));
-    // The transfer callback looks at least once a second.
+    // The limits are looked at at least once a second.
     QVERIFY2(elapsed < cut_after_ms + 1500, qPrintable(QString::number(elapsed)));
 }
 
 void TestHttpClient::certificate_failure_has_its_own_kind_data()
 {
+    QTest::addColumn<Way>("way");
     QTest::addColumn<bool>("trust_certificate");
     QTest::addColumn<bool>("server_stopped");
     QTest::addColumn<Outcome>("outcome");
-    QTest::newRow("self-signed, unknown to the client")
-        << false << false << Outcome::certificate_error;
-    QTest::newRow("self-signed, given as the CA") << true << false << Outcome::reply;
-    QTest::newRow("nobody listening") << false << true << Outcome::other_network_error;
+    add_rows_for_each_way("self-signed, unknown to the client", [](QTestData& row) {
+        row << false << false << Outcome::certificate_error;
+    });
+    add_rows_for_each_way("self-signed, given as the CA",
+                          [](QTestData& row) { row << true << false << Outcome::reply; });
+    add_rows_for_each_way("nobody listening", [](QTestData& row) {
+        row << false << true << Outcome::other_network_error;
+    });
 }
 
 // Only a certificate that fails verification is a CertificateError: a
 // router with its own certificate gets its own advice, an unreachable one not.
 void TestHttpClient::certificate_failure_has_its_own_kind()
 {
+    QFETCH(Way, way);
     QFETCH(bool, trust_certificate);
     QFETCH(bool, server_stopped);
     QFETCH(Outcome, outcome);
@@ -205,7 +250,7 @@ void TestHttpClient::certificate_failure_has_its_own_kind()
 
     Outcome seen = Outcome::reply;
     try {
-        QCOMPARE(http_get(url, options).status, 200L);
+        QCOMPARE(get(way, url, options).status, 200L);
     } catch (const CertificateError&) {
         seen = Outcome::certificate_error;
     } catch (const NetworkError&) {
