@@ -92,6 +92,7 @@ void apply_options(CURL* curl, const QByteArray& url, const HttpOptions& options
     curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
     curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(options.connect_timeout_seconds));
@@ -189,18 +190,29 @@ HttpReply http_get(const QString& url, const HttpOptions& options)
     return reply_of(curl.get(), result, progress, options);
 }
 
-// libcurl's multi interface driven by the event loop: libcurl names the
-// sockets to watch and the time of its next timeout, the loop calls back
-// when one of them is due. A multi handle of its own, so that no connection
-// outlives the request.
-class EventLoopGet::Transfer
+namespace {
+
+// libcurl's multi interface driven by this thread's event loop: libcurl
+// names the sockets to watch and the time of its next timeout, the loop
+// calls back when one of them is due. One for all requests of a thread, as
+// setting one up and taking it down costs more than an answer from a router
+// nearby; no connection outlives its request (CURLOPT_FORBID_REUSE) and no
+// resolved name is kept (CURLOPT_DNS_CACHE_TIMEOUT).
+class CurlLoop
 {
 public:
-    Transfer(const QString& url, const HttpOptions& options, std::function<void()> ended);
-    ~Transfer();
+    using Ended = std::function<void(CURLcode)>;
 
-    bool has_ended() const { return m_ended; }
-    HttpReply reply() { return reply_of(m_curl.get(), m_result, m_progress, m_options); }
+    static CurlLoop& of_this_thread();
+    CurlLoop();
+    ~CurlLoop();
+    CurlLoop(const CurlLoop&) = delete;
+    CurlLoop& operator=(const CurlLoop&) = delete;
+
+    // `ended` is called from the loop once the transfer has ended, unless
+    // it is removed before.
+    void add(CURL* curl, Ended* ended);
+    void remove(CURL* curl);
 
 private:
     struct Watch
@@ -212,38 +224,25 @@ private:
     static int on_socket(CURL*, curl_socket_t socket, int what, void* self, void*);
     static int on_timeout(CURLM*, long milliseconds, void* self);
     void watch(curl_socket_t socket, int what);
+    void unwatch(curl_socket_t socket);
     void act(curl_socket_t socket, int events);
-    void check_limits_now();
-    void end(CURLcode result);
 
-    HttpOptions m_options;
-    QByteArray m_url;
-    Progress m_progress;
-    CurlHandle m_curl;
     CURLM* m_multi = nullptr;
     std::map<curl_socket_t, Watch> m_watches;
     QTimer m_timeout;
-    // libcurl looks at the limits only when something happens; a silent
-    // server is cut off by this check, at least once a second.
-    QTimer m_limits;
-    std::function<void()> m_ended_call;
-    CURLcode m_result = CURLE_OK;
-    bool m_ended = false;
 };
 
-EventLoopGet::Transfer::Transfer(const QString& url,
-                                 const HttpOptions& options,
-                                 std::function<void()> ended)
-    : m_options(options)
-    , m_url(url.toUtf8())
-    , m_progress(progress_for(options))
-    , m_curl(new_handle())
-    , m_ended_call(std::move(ended))
+CurlLoop& CurlLoop::of_this_thread()
 {
-    apply_options(m_curl.get(), m_url, m_options, m_progress);
-    m_multi = curl_multi_init();
+    static thread_local CurlLoop loop;
+    return loop;
+}
+
+CurlLoop::CurlLoop()
+    : m_multi(curl_multi_init())
+{
     if (!m_multi)
-        throw NetworkError("cannot start an HTTP request");
+        return;
     curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, on_socket);
     curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, on_timeout);
@@ -251,57 +250,49 @@ EventLoopGet::Transfer::Transfer(const QString& url,
     m_timeout.setSingleShot(true);
     QObject::connect(
         &m_timeout, &QTimer::timeout, &m_timeout, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
-    m_limits.setInterval(std::chrono::seconds(1));
-    QObject::connect(&m_limits, &QTimer::timeout, &m_limits, [this] { check_limits_now(); });
-    m_limits.start();
-    // Asks for a timeout at once: the request starts when the loop runs.
-    if (curl_multi_add_handle(m_multi, m_curl.get()) != CURLM_OK) {
+}
+
+CurlLoop::~CurlLoop()
+{
+    if (m_multi)
         curl_multi_cleanup(m_multi);
+}
+
+void CurlLoop::add(CURL* curl, Ended* ended)
+{
+    curl_easy_setopt(curl, CURLOPT_PRIVATE, ended);
+    // Asks for a timeout at once: the transfer starts when the loop runs.
+    if (!m_multi || curl_multi_add_handle(m_multi, curl) != CURLM_OK)
         throw NetworkError("cannot start an HTTP request");
-    }
 }
 
-EventLoopGet::Transfer::~Transfer()
+void CurlLoop::remove(CURL* curl)
 {
-    m_timeout.stop();
-    m_limits.stop();
-    curl_multi_remove_handle(m_multi, m_curl.get());
-    curl_multi_cleanup(m_multi);
+    curl_multi_remove_handle(m_multi, curl);
 }
 
-int EventLoopGet::Transfer::on_socket(CURL*, curl_socket_t socket, int what, void* self, void*)
+int CurlLoop::on_socket(CURL*, curl_socket_t socket, int what, void* self, void*)
 {
-    static_cast<Transfer*>(self)->watch(socket, what);
-    return 0;
-}
-
-int EventLoopGet::Transfer::on_timeout(CURLM*, long milliseconds, void* self)
-{
-    auto* transfer = static_cast<Transfer*>(self);
-    if (milliseconds < 0)
-        transfer->m_timeout.stop();
+    auto* loop = static_cast<CurlLoop*>(self);
+    if (what == CURL_POLL_REMOVE)
+        loop->unwatch(socket);
     else
-        transfer->m_timeout.start(std::chrono::milliseconds(milliseconds));
+        loop->watch(socket, what);
     return 0;
 }
 
-void EventLoopGet::Transfer::watch(curl_socket_t socket, int what)
+int CurlLoop::on_timeout(CURLM*, long milliseconds, void* self)
 {
-    if (what == CURL_POLL_REMOVE) {
-        const auto found = m_watches.find(socket);
-        if (found == m_watches.end())
-            return;
-        // libcurl may say so from within a notifier's own signal: that one
-        // goes once the signal is done.
-        for (std::unique_ptr<QSocketNotifier>* notifier :
-             {&found->second.read, &found->second.write}) {
-            (*notifier)->setEnabled(false);
-            (*notifier)->disconnect();
-            notifier->release()->deleteLater();
-        }
-        m_watches.erase(found);
-        return;
-    }
+    auto* loop = static_cast<CurlLoop*>(self);
+    if (milliseconds < 0)
+        loop->m_timeout.stop();
+    else
+        loop->m_timeout.start(std::chrono::milliseconds(milliseconds));
+    return 0;
+}
+
+void CurlLoop::watch(curl_socket_t socket, int what)
+{
     Watch& watch = m_watches[socket];
     if (!watch.read) {
         watch.read = std::make_unique<QSocketNotifier>(qintptr(socket), QSocketNotifier::Read);
@@ -319,35 +310,105 @@ void EventLoopGet::Transfer::watch(curl_socket_t socket, int what)
     watch.write->setEnabled(what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
 }
 
-void EventLoopGet::Transfer::act(curl_socket_t socket, int events)
+void CurlLoop::unwatch(curl_socket_t socket)
 {
-    if (m_ended)
+    const auto found = m_watches.find(socket);
+    if (found == m_watches.end())
         return;
+    // libcurl may say so from within a notifier's own signal: that one goes
+    // once the signal is done.
+    for (std::unique_ptr<QSocketNotifier>* notifier : {&found->second.read, &found->second.write}) {
+        (*notifier)->setEnabled(false);
+        (*notifier)->disconnect();
+        notifier->release()->deleteLater();
+    }
+    m_watches.erase(found);
+}
+
+void CurlLoop::act(curl_socket_t socket, int events)
+{
     int running = 0;
     curl_multi_socket_action(m_multi, socket, events, &running);
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {
-        if (message->msg == CURLMSG_DONE) {
-            end(message->data.result);
-            return;
-        }
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        Ended* ended = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &ended);
+        const CURLcode result = message->data.result;
+        // Closes the connection now, not when the reply is taken.
+        remove(message->easy_handle);
+        (*ended)(result);
     }
+}
+
+} // namespace
+
+// One request in the thread's CurlLoop.
+class EventLoopGet::Transfer
+{
+public:
+    Transfer(const QString& url, const HttpOptions& options, std::function<void()> ended);
+    ~Transfer();
+
+    bool has_ended() const { return m_ended; }
+    HttpReply reply() { return reply_of(m_curl.get(), m_result, m_progress, m_options); }
+
+private:
+    void check_limits_now();
+    void end(CURLcode result);
+
+    HttpOptions m_options;
+    QByteArray m_url;
+    Progress m_progress;
+    CurlHandle m_curl;
+    CurlLoop& m_loop;
+    CurlLoop::Ended m_on_end;
+    // libcurl looks at the limits only when something happens; a silent
+    // server is cut off by this check, at least once a second.
+    QTimer m_limits;
+    std::function<void()> m_ended_call;
+    CURLcode m_result = CURLE_OK;
+    bool m_ended = false;
+};
+
+EventLoopGet::Transfer::Transfer(const QString& url,
+                                 const HttpOptions& options,
+                                 std::function<void()> ended)
+    : m_options(options)
+    , m_url(url.toUtf8())
+    , m_progress(progress_for(options))
+    , m_curl(new_handle())
+    , m_loop(CurlLoop::of_this_thread())
+    , m_on_end([this](CURLcode result) { end(result); })
+    , m_ended_call(std::move(ended))
+{
+    apply_options(m_curl.get(), m_url, m_options, m_progress);
+    m_limits.setInterval(std::chrono::seconds(1));
+    QObject::connect(&m_limits, &QTimer::timeout, &m_limits, [this] { check_limits_now(); });
+    m_loop.add(m_curl.get(), &m_on_end);
+    m_limits.start();
+}
+
+EventLoopGet::Transfer::~Transfer()
+{
+    if (!m_ended)
+        m_loop.remove(m_curl.get());
 }
 
 void EventLoopGet::Transfer::check_limits_now()
 {
-    if (!m_ended && check_limits(&m_progress, 0, 0, 0, 0) != 0)
-        end(CURLE_ABORTED_BY_CALLBACK);
+    if (m_ended || check_limits(&m_progress, 0, 0, 0, 0) == 0)
+        return;
+    m_loop.remove(m_curl.get());
+    end(CURLE_ABORTED_BY_CALLBACK);
 }
 
 void EventLoopGet::Transfer::end(CURLcode result)
 {
     m_result = result;
     m_ended = true;
-    m_timeout.stop();
     m_limits.stop();
-    // Closes the connection now, not when the reply is taken.
-    curl_multi_remove_handle(m_multi, m_curl.get());
     m_ended_call();
 }
 
