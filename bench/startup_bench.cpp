@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <spawn.h>
 #include <sstream>
@@ -372,6 +373,7 @@ void print_table(const std::vector<Measurement>& rows)
                                                                     {"K/floor", 8},
                                                                     {"r/floor", 8},
                                                                     {"K CPU", 7},
+                                                                    {"r CPU", 7},
                                                                     {"empty", 7},
                                                                     {"above", 7},
                                                                     {"RSS MB", 7},
@@ -391,6 +393,7 @@ void print_table(const std::vector<Measurement>& rows)
             ratio_text(row.kivaro.wall_ms, row.floor_ms),
             ratio_text(row.reference.wall_ms, row.floor_ms),
             fixed(row.kivaro.cpu_ms, 1),
+            fixed(row.reference.cpu_ms, 1),
             fixed(row.empty_window.cpu_ms, 1),
             fixed(cpu_above_empty(row), 1),
             fixed(row.kivaro.peak_rss_mb, 1),
@@ -406,9 +409,10 @@ void print_target(const std::string& what, bool met, const std::string& figure)
     std::cout << "target " << what << ": " << (met ? "met" : "MISSED") << " (" << figure << ")\n";
 }
 
-// Half of the processor time above an empty window that start-up took
-// before its libraries and plugins were cut.
-constexpr double most_cpu_above_empty_ms = 35;
+// Processor time above the empty window at 0 ms before Kivaro's own
+// start-up costs were cut (release build, median of 5, the machine of the
+// README's figures); the target is half of it.
+const std::map<int, double> cpu_above_empty_before_ms = {{10, 18.4}, {100, 23.7}, {500, 63.6}};
 
 void print_targets(const std::vector<Measurement>& rows)
 {
@@ -431,10 +435,11 @@ void print_targets(const std::vector<Measurement>& rows)
                          ratio <= reference_ratio,
                          fixed(ratio, 3) + " against " + fixed(reference_ratio, 3));
         }
-        if (row.delay_ms == 0)
-            print_target(household + ", processor time above the empty window <= " +
-                             fixed(most_cpu_above_empty_ms, 0) + " ms",
-                         cpu_above_empty(row) <= most_cpu_above_empty_ms,
+        const auto before = cpu_above_empty_before_ms.find(row.devices);
+        if (row.delay_ms == 0 && before != cpu_above_empty_before_ms.end())
+            print_target(household + ", processor time above the empty window <= half of " +
+                             fixed(before->second, 1) + " ms",
+                         cpu_above_empty(row) <= before->second / 2,
                          fixed(cpu_above_empty(row), 1) + " ms");
     }
 }
@@ -470,9 +475,9 @@ int main(int argc, char* argv[])
 
         std::cout << "median of " << settings.runs
                   << " runs each, taken in turn; times in ms from launching the process to the "
-                     "end of its start-up;\nK = Kivaro, ref. = the reference client; CPU = "
-                     "processor time, user and system; empty = an empty Qt Widgets window; "
-                     "load = load average before-after\n";
+                     "end of its start-up;\nK = Kivaro, ref./r = the reference client; CPU = "
+                     "processor time, user and system; empty = an empty Qt Widgets window's CPU; "
+                     "above = K CPU - empty; load = load average before-after\n";
         print_table(rows);
         print_targets(rows);
         return 0;
