@@ -20,6 +20,7 @@ class QMainWindow;
 class QMenu;
 class QMenuBar;
 class ColoredMenu;
+class QSystemTrayIcon;
 
 // The one application object; operations are free functions over it.
 struct AppState
@@ -48,6 +49,17 @@ struct AppState
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
     // The router's default colours, asked when a colour submenu is first opened.
     std::optional<ColorDefaults> color_defaults;
+
+    // How often the device list is read again while the window is shown, in
+    // seconds; 0 only when "Gerät" or the overview opens. Stored with the login.
+    int refresh_seconds = 30;
+    // Closing the window leaves Kivaro running in the tray. Stored with the login.
+    bool keep_running_in_tray = false;
+    // Kivaro's icon in the desktop's tray; null where there is none.
+    QSystemTrayIcon* tray = nullptr;
+    // Called before each request of an operation, so that none overlaps a
+    // refresh of the device list that is under way.
+    std::function<void()> before_router_request;
 
     // Empty for the user; tests answer the boxes here.
     BoxAnswerer answer_box;

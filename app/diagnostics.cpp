@@ -84,6 +84,16 @@ void write_err(AppState& state, const QString& line)
     state.log_note = log_note;
 }
 
+void write_note(AppState& state, const QString& line)
+{
+    const QString masked = mask_session_id(line);
+    write_line(*state.out, escape_for_terminal(masked));
+    const QString log_note = append_log_line(log_file_path(), masked);
+    if (!log_note.isEmpty() && log_note != state.log_note)
+        write_line(*state.err, escape_for_terminal(log_note));
+    state.log_note = log_note;
+}
+
 QString log_file_path()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

@@ -11,6 +11,9 @@ struct AppState;
 // kept where the program has no console; a log that cannot be used is reported once.
 void write_out(AppState& state, const QString& line);
 void write_err(AppState& state, const QString& line);
+// A line for standard output that is also kept in the log: what Kivaro told
+// the household while nobody may have looked.
+void write_note(AppState& state, const QString& line);
 
 // Control characters as visible escapes ("\x1b"), so that text cannot steer a
 // terminal; tab and line feed stay.

@@ -114,6 +114,8 @@ HttpReply
 http_get_waiting(AppState& state, const QString& url, const HttpOptions& options, WaitingText text)
 {
     Wait wait(state, text);
+    if (state.before_router_request)
+        state.before_router_request();
     // Carried out by this thread's event loop, the one that also paints:
     // no thread to hand the request to and back.
     EventLoopGet request(url, options, [&wait] { wait.loop().quit(); });

@@ -7,8 +7,10 @@
 #include "devices/device_operations.h"
 #include "devices/product_table.h"
 #include "router/device_list.h"
+#include "router/device_snapshot.h"
 
 #include <QMenu>
+#include <QSet>
 
 namespace {
 
@@ -101,12 +103,83 @@ void add_device_entries(AppState& state, const DeviceRow& row, const ListedDevic
         device_menu->addSeparator();
 }
 
+// A device the router no longer reaches offers nothing, and its last
+// colour would tell a state nobody knows.
+void show_unreachable(QAction* entry)
+{
+    if (!entry->isEnabled())
+        return;
+    entry->setEnabled(false);
+    entry->setText(menu_label(plain_label(entry) + unreachable_suffix));
+    set_entry_background(entry, QColor());
+}
+
+void show_reachable(QAction* entry, const ListedDevice& listed)
+{
+    if (!entry->isEnabled()) {
+        entry->setEnabled(true);
+        entry->setText(menu_label(plain_label(entry)));
+    }
+    if (const std::optional<QColor> colour = state_colour(listed.state))
+        set_entry_background(entry, *colour);
+}
+
+QList<QAction*> device_entries(const AppState& state)
+{
+    QList<QAction*> entries;
+    for (const auto* menus : {&state.product_menus, &state.kind_menus}) {
+        for (const ColoredMenu* menu : *menus) {
+            if (!menu)
+                continue;
+            for (QAction* action : menu->actions()) {
+                if (action->property(entry_ain_property).isValid())
+                    entries.append(action);
+            }
+        }
+    }
+    return entries;
+}
+
+} // namespace
+
 const DeviceRow& row_of(const ListedDevice& listed)
 {
     return listed.product ? product_row(*listed.product) : kind_row(listed.kind);
 }
 
-} // namespace
+QAction* entry_of_device(QMenu* menu, const QString& ain)
+{
+    if (!menu)
+        return nullptr;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator() && action->property(entry_ain_property).toString() == ain)
+            return action;
+    }
+    return nullptr;
+}
+
+void update_device_menus(AppState& state, const std::vector<DeviceSnapshot>& devices)
+{
+    QSet<QString> listed;
+    for (const DeviceSnapshot& device : devices) {
+        const QString& ain = device.listed.record.ain;
+        listed.insert(ain);
+        const DeviceRow& row = row_of(device.listed);
+        QAction* entry = entry_of_device(row_menu(state, row), ain);
+        if (!entry) {
+            if (device.reachable)
+                add_device_entries(state, row, device.listed);
+        } else if (device.reachable) {
+            show_reachable(entry, device.listed);
+        } else {
+            show_unreachable(entry);
+        }
+    }
+    for (QAction* entry : device_entries(state)) {
+        if (!listed.contains(entry->property(entry_ain_property).toString()))
+            show_unreachable(entry);
+    }
+}
 
 std::optional<QColor> state_colour(const std::optional<QString>& state)
 {
@@ -123,11 +196,13 @@ ColoredMenu* row_menu(const AppState& state, const DeviceRow& row)
                        : state.kind_menus.at(row.menu_position);
 }
 
-void devlist(AppState& state)
+std::optional<std::vector<DeviceSnapshot>> devlist(AppState& state)
 {
     if (state.router.sid == no_session_id)
-        return;
-    read_device_list(state.router, router_io(state), [&state](const ListedDevice& listed) {
-        add_device_entries(state, row_of(listed), listed);
-    });
+        return std::nullopt;
+    const pugi::xml_document list =
+        read_device_list(state.router, router_io(state), [&state](const ListedDevice& listed) {
+            add_device_entries(state, row_of(listed), listed);
+        });
+    return read_snapshot(list.document_element());
 }

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "router/device_snapshot.h"
+
 #include <QColor>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 struct AppState;
 struct DeviceRow;
 class ColoredMenu;
+class QAction;
+class QMenu;
 
 // Property of a device's cascade entry: the identifier of its device (QString).
 inline constexpr char entry_ain_property[] = "kivaro_ain";
@@ -21,5 +26,21 @@ std::optional<QColor> state_colour(const std::optional<QString>& state);
 ColoredMenu* row_menu(const AppState& state, const DeviceRow& row);
 
 // Fills the product submenus from the router's device list, and makes a
-// kind submenu for each kind the list shows.
-void devlist(AppState& state);
+// kind submenu for each kind the list shows. Returns what the list said,
+// nothing without a session.
+std::optional<std::vector<DeviceSnapshot>> devlist(AppState& state);
+
+// Behind the label of a device the router no longer reaches.
+inline const QString unreachable_suffix = QStringLiteral(" (nicht erreichbar)");
+
+// The submenu row that shows the device.
+const DeviceRow& row_of(const ListedDevice& listed);
+
+// The device's cascade entry in `menu`: same-named devices each have their
+// own, told apart by identifier. Null when there is none.
+QAction* entry_of_device(QMenu* menu, const QString& ain);
+
+// The menus as a newer device list has it: entries recoloured, a device
+// that appeared added to its submenu, one the router no longer reaches (or
+// no longer lists) greyed out, offering nothing, until it is back.
+void update_device_menus(AppState& state, const std::vector<DeviceSnapshot>& devices);

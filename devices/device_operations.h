@@ -21,6 +21,9 @@ struct DeviceRow;
 
 // Switch (switch_entries.cpp).
 void givename(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+// "Einschalten" and "Ausschalten": the state named, whatever it was.
+void switch_on(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+void switch_off(AppState& state, const DeviceRow& row, const DeviceRecord& device);
 
 // Thermostat (thermostat_entries.cpp). "Boost" and "Fenster offen" open the
 // value panel for the duration; its "Ausführen" starts the mode until now

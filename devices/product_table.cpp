@@ -42,9 +42,14 @@ const std::vector<DeviceMenuEntry> color_entries = {
     {"Farbtemperatur", nullptr, &DeviceFunctions::color_temperature, ColorSubmenu::temperatures},
 };
 
+// After a row's other entries, for everything that switches.
+const std::vector<DeviceMenuEntry> on_off_entries = {{"Einschalten", switch_on},
+                                                     {"Ausschalten", switch_off}};
+
 const std::vector<DeviceMenuEntry> switch_entries =
-    joined({{"An/Aus", givename}, {"Temperatur-Sensor lesen", read_temperatur_sensor}},
-           power_meter_entries);
+    joined(joined({{"An/Aus", givename}, {"Temperatur-Sensor lesen", read_temperatur_sensor}},
+                  power_meter_entries),
+           on_off_entries);
 
 const std::vector<DeviceMenuEntry> heating_entries = {
     {"Temperatur-Sensor lesen", read_temperatur_sensor},
@@ -124,13 +129,14 @@ std::vector<DeviceRow> make_product_rows()
                                             {"Batterie lesen", read_battery}},
                                            humidity_entries),
                                     Separator::end_of_device_menu));
-    rows.push_back(
-        make_product_row(ProductKey::lamp_500,
-                         "dect500menu",
-                         joined({{"An/Aus", givename}, {"Helligkeit", slider}}, color_entries),
-                         Separator::after_cascade_entry,
-                         brightness_panel(),
-                         percent_range));
+    rows.push_back(make_product_row(
+        ProductKey::lamp_500,
+        "dect500menu",
+        joined(joined({{"An/Aus", givename}, {"Helligkeit", slider}}, color_entries),
+               on_off_entries),
+        Separator::after_cascade_entry,
+        brightness_panel(),
+        percent_range));
     rows.push_back(make_product_row(ProductKey::comet_dect,
                                     "cometdectmenu",
                                     thermostat_entries,
@@ -197,16 +203,18 @@ std::vector<DeviceRow> make_kind_rows()
                                  "thermostatmenu",
                                  thermostat_entries,
                                  thermostat_panel()));
-    rows.push_back(make_kind_row(DeviceKind::plug,
-                                 "Steckdosen",
-                                 "plugmenu",
-                                 joined({{"An/Aus", givename}, temperature}, power_meter_entries)));
+    rows.push_back(make_kind_row(
+        DeviceKind::plug,
+        "Steckdosen",
+        "plugmenu",
+        joined(joined({{"An/Aus", givename}, temperature}, power_meter_entries), on_off_entries)));
     rows.push_back(make_kind_row(
         DeviceKind::lamp,
         "Lampen",
         "lampmenu",
-        joined({{"An/Aus", givename}, {"Helligkeit", slider, &DeviceFunctions::level}},
-               color_entries),
+        joined(joined({{"An/Aus", givename}, {"Helligkeit", slider, &DeviceFunctions::level}},
+                      color_entries),
+               on_off_entries),
         brightness_panel()));
     rows.push_back(make_kind_row(
         DeviceKind::alarm_sensor,
@@ -234,8 +242,10 @@ std::vector<DeviceRow> make_kind_rows()
                                  "Sensoren",
                                  "sensormenu",
                                  joined({temperature}, history_entries)));
-    rows.push_back(
-        make_kind_row(DeviceKind::switch_group, "Gruppen", "groupmenu", {{"An/Aus", givename}}));
+    rows.push_back(make_kind_row(DeviceKind::switch_group,
+                                 "Gruppen",
+                                 "groupmenu",
+                                 joined({{"An/Aus", givename}}, on_off_entries)));
     rows.push_back(make_kind_row(DeviceKind::heating_group,
                                  "Gruppen",
                                  "groupmenu",

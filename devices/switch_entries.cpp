@@ -11,16 +11,6 @@
 
 namespace {
 
-// Same-named devices each have their own entry; the identifier tells them apart.
-QAction* entry_of_device(QMenu* menu, const QString& ain)
-{
-    for (QAction* action : menu->actions()) {
-        if (!action->isSeparator() && action->property(entry_ain_property).toString() == ain)
-            return action;
-    }
-    return nullptr;
-}
-
 std::optional<QString> settled_state(AppState& state, const QString& ain)
 {
     // The pauses between the reads are waiting for the router too.
@@ -35,15 +25,28 @@ std::optional<ToggleCommand> toggle_of(const DeviceRow& row, const DeviceRecord&
     return row.product ? row.product->toggle : on_off_toggle(device.capabilities.on_off);
 }
 
-} // namespace
-
-void givename(AppState& state, const DeviceRow& row, const DeviceRecord& device)
+// "Einschalten" and "Ausschalten" say what the user wants; a toggle of a
+// state the user saw some time ago might do the opposite.
+std::optional<ToggleCommand>
+explicit_command(const DeviceRow& row, const DeviceRecord& device, bool on)
 {
-    cleanscreen(state.work);
     const std::optional<ToggleCommand> toggle = toggle_of(row, device);
     if (!toggle)
+        return std::nullopt;
+    if (toggle->command == u"setsimpleonoff")
+        return ToggleCommand{toggle->command, {on ? QStringLiteral("1") : QStringLiteral("0")}};
+    return ToggleCommand{on ? QStringLiteral("setswitchon") : QStringLiteral("setswitchoff"), {}};
+}
+
+void switch_by(AppState& state,
+               const DeviceRow& row,
+               const DeviceRecord& device,
+               const std::optional<ToggleCommand>& command)
+{
+    cleanscreen(state.work);
+    if (!command)
         return;
-    send_toggle(state.router, router_io(state), *toggle, device.name, device.ain);
+    send_toggle(state.router, router_io(state), *command, device.name, device.ain);
 
     const std::optional<QColor> colour = state_colour(settled_state(state, device.ain));
     if (!colour)
@@ -54,4 +57,21 @@ void givename(AppState& state, const DeviceRow& row, const DeviceRecord& device)
                         (on ? QStringLiteral(" Eingeschaltet") : QStringLiteral(" Ausgeschaltet")));
     if (QAction* entry = entry_of_device(row_menu(state, row), device.ain))
         set_entry_background(entry, *colour);
+}
+
+} // namespace
+
+void givename(AppState& state, const DeviceRow& row, const DeviceRecord& device)
+{
+    switch_by(state, row, device, toggle_of(row, device));
+}
+
+void switch_on(AppState& state, const DeviceRow& row, const DeviceRecord& device)
+{
+    switch_by(state, row, device, explicit_command(row, device, true));
+}
+
+void switch_off(AppState& state, const DeviceRow& row, const DeviceRecord& device)
+{
+    switch_by(state, row, device, explicit_command(row, device, false));
 }

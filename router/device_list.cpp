@@ -109,12 +109,10 @@ bool shown_by_kind(ListedDevice& listed, pugi::xml_node devicelist, pugi::xml_no
     return true;
 }
 
-// Present, and accepted by a product or of a kind; the seven products are
-// known by the names of their device entries only.
-bool is_shown(ListedDevice& listed, pugi::xml_node devicelist, pugi::xml_node element)
+// Accepted by a product or of a kind, whether present or not; the seven
+// products are known by the names of their device entries only.
+bool is_accepted(ListedDevice& listed, pugi::xml_node devicelist, pugi::xml_node element)
 {
-    if (listed.record.present != u"1")
-        return false;
     if (node_name(element) == u"device")
         listed.product = find_product(listed.record.produ);
     return listed.product ? shown_by_product(listed) : shown_by_kind(listed, devicelist, element);
@@ -145,11 +143,11 @@ DeviceRecord read_device_record(pugi::xml_node device)
     return record;
 }
 
-void read_device_list(RouterSession& session,
-                      const RouterIo& io,
-                      const std::function<void(const ListedDevice&)>& on_device)
+pugi::xml_document read_device_list(RouterSession& session,
+                                    const RouterIo& io,
+                                    const std::function<void(const ListedDevice&)>& on_device)
 {
-    const pugi::xml_document doc = read_list(session, io, QStringLiteral("getdevicelistinfos"));
+    pugi::xml_document doc = read_list(session, io, QStringLiteral("getdevicelistinfos"));
     const pugi::xml_node devicelist = doc.document_element();
     StateReader states(session, io);
     int entries = 0;
@@ -160,7 +158,7 @@ void read_device_list(RouterSession& session,
             continue;
         ListedDevice listed;
         listed.record = read_device_record(element);
-        if (!is_shown(listed, devicelist, element))
+        if (listed.record.present != u"1" || !is_accepted(listed, devicelist, element))
             continue;
         if (const char* state_element = switching_state_element(listed))
             listed.state = states.read(state_element, listed.record, element);
@@ -171,4 +169,23 @@ void read_device_list(RouterSession& session,
                    QStringLiteral("device list: %1 entries beyond %2 left out")
                        .arg(entries - most_device_list_entries)
                        .arg(most_device_list_entries));
+    return doc;
+}
+
+void for_each_list_entry(
+    pugi::xml_node devicelist,
+    const std::function<void(const ListedDevice&, pugi::xml_node element)>& on_entry)
+{
+    int entries = 0;
+    for (pugi::xml_node element : devicelist.children()) {
+        if (!is_list_entry(element) || ++entries > most_device_list_entries)
+            continue;
+        ListedDevice listed;
+        listed.record = read_device_record(element);
+        if (!is_accepted(listed, devicelist, element))
+            continue;
+        if (const char* state_element = switching_state_element(listed))
+            listed.state = list_state(state_element, element);
+        on_entry(listed, element);
+    }
 }

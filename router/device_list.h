@@ -8,10 +8,7 @@
 
 #include <functional>
 #include <optional>
-
-namespace pugi {
-class xml_node;
-}
+#include <pugixml.hpp>
 
 struct DeviceRecord
 {
@@ -56,7 +53,15 @@ inline constexpr int most_device_list_entries = 1000;
 // or lamp comes from a state request, else from the list itself; a router that does not answer one
 // state request in time is not asked again this pass. An element that cannot be read throws
 // ReplyError once the devices before it have been handed on; an error status throws ReplyError
-// before the body is read.
-void read_device_list(RouterSession& session,
-                      const RouterIo& io,
-                      const std::function<void(const ListedDevice&)>& on_device);
+// before the body is read. Returns the list as read.
+pugi::xml_document read_device_list(RouterSession& session,
+                                    const RouterIo& io,
+                                    const std::function<void(const ListedDevice&)>& on_device);
+
+// Each entry of a device list that gets an entry while it is present,
+// absent ones included, in the list's order, with the switching state that
+// the list itself carries: no request. Throws ReplyError for an element
+// that cannot be read.
+void for_each_list_entry(
+    pugi::xml_node devicelist,
+    const std::function<void(const ListedDevice&, pugi::xml_node element)>& on_entry);

@@ -20,6 +20,8 @@ const std::map<QString, QStringList>& command_parameters()
         {QStringLiteral("gethkrtsoll"), {QStringLiteral("ain"), QStringLiteral("sid")}},
         {QStringLiteral("gettemperature"), {QStringLiteral("ain"), QStringLiteral("sid")}},
         {QStringLiteral("setswitchtoggle"), {QStringLiteral("ain"), QStringLiteral("sid")}},
+        {QStringLiteral("setswitchon"), {QStringLiteral("ain"), QStringLiteral("sid")}},
+        {QStringLiteral("setswitchoff"), {QStringLiteral("ain"), QStringLiteral("sid")}},
         {QStringLiteral("setsimpleonoff"),
          {QStringLiteral("ain"), QStringLiteral("onoff"), QStringLiteral("sid")}},
         {QStringLiteral("setlevelpercentage"),
@@ -59,12 +61,6 @@ constexpr int status_forbidden = 403;
 // session; a new login for every command would only cost time. A refused
 // new login counts at the router as a failed one, and enough of them block
 // every login there, the user's browser included.
-bool renewals_paused(const RouterSession& session)
-{
-    const qint64 pause_ms = qint64(session.renewal_pause_seconds) * 1000;
-    return session.renewal_refused.isValid() && !session.renewal_refused.hasExpired(pause_ms);
-}
-
 void pause_renewals(RouterSession& session, const RouterIo& io, const QString& why)
 {
     session.renewal_refused.start();
@@ -75,6 +71,12 @@ void pause_renewals(RouterSession& session, const RouterIo& io, const QString& w
 }
 
 } // namespace
+
+bool renewals_paused(const RouterSession& session)
+{
+    const qint64 pause_ms = qint64(session.renewal_pause_seconds) * 1000;
+    return session.renewal_refused.isValid() && !session.renewal_refused.hasExpired(pause_ms);
+}
 
 QByteArray escape_query_value(const QString& value)
 {

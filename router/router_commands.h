@@ -35,6 +35,10 @@ HttpReply send_switchcmd(RouterSession& session,
                          const QString& command,
                          const QStringList& values = {});
 
+// A new login was refused, or did not cure a 403, less than
+// session.renewal_pause_seconds ago.
+bool renewals_paused(const RouterSession& session);
+
 // Ends an operation whose router answer is an error status.
 void require_success(const HttpReply& reply, const QString& command);
 

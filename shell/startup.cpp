@@ -8,6 +8,7 @@
 #include "app/version.h"
 #include "app/work_area.h"
 #include "devices/device_menus.h"
+#include "devices/live_refresh.h"
 #include "devices/templates.h"
 #include "router/errors.h"
 #include "router/router_http.h"
@@ -171,6 +172,7 @@ void show_main_window(AppState& state)
     create_templatemenu(state);
     create_status_line(state.work);
     create_support_button(state);
+    start_live_refresh(state);
     state.app->show();
 }
 
@@ -195,7 +197,12 @@ void connect_to_router(AppState& state)
     // The address says more than the plain waiting text.
     state.busy.waiting_text = connecting;
     get_session_id(state);
-    run_guarded(state, QStringLiteral("device list"), [&state] { devlist(state); });
+    std::optional<std::vector<DeviceSnapshot>> first_list;
+    run_guarded(state, QStringLiteral("device list"), [&state, &first_list] {
+        first_list = devlist(state);
+    });
+    if (first_list)
+        live_refresh(state)->take_first_list(std::move(*first_list));
     run_guarded(state, QStringLiteral("template list"), [&state] { templatelist(state); });
     end_startup_budget(state.router);
     state.busy.waiting_text = router_waiting_text;

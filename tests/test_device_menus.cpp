@@ -26,11 +26,14 @@ const QString power_meter_entries =
     QStringLiteral(" | Leistung lesen | Energie lesen | Spannung lesen | Verlauf anzeigen");
 const QString mode_entries = QStringLiteral(
     " | Boost | Fenster offen | Boost beenden | Fenster offen beenden | Modus lesen");
-const QString switch_entries =
-    QStringLiteral(": An/Aus | Temperatur-Sensor lesen") + power_meter_entries + " | ---";
+// What everything that switches gets last.
+const QString on_off_entries = QStringLiteral(" | Einschalten | Ausschalten");
+const QString switch_entries = QStringLiteral(": An/Aus | Temperatur-Sensor lesen") +
+                               power_meter_entries + on_off_entries + " | ---";
 // Devices of lists written here name no functions: they get the entries
 // every device of their row gets.
-const QString bare_switch_entries = QStringLiteral(": An/Aus | Temperatur-Sensor lesen | ---");
+const QString bare_switch_entries =
+    QStringLiteral(": An/Aus | Temperatur-Sensor lesen | Einschalten | Ausschalten | ---");
 const QString thermostat_entries =
     QStringLiteral(": Temperatur-Sensor lesen | Batterie lesen | Ziel-Temperatur lesen | "
                    "Ziel-Temperatur festlegen | HeizungAus") +
@@ -314,19 +317,20 @@ void TestDeviceMenus::demo_household()
             "FRITZ!DECT 440 > Flur Taster: Temperatur-Sensor lesen | Batterie lesen | "
             "Luftfeuchtigkeit lesen | Verlauf anzeigen | ---",
             QStringLiteral("FRITZ!DECT 500 > Stehlampe Büro (GREEN): An/Aus | Helligkeit | Farbe | "
-                           "Farbtemperatur"),
+                           "Farbtemperatur | Einschalten | Ausschalten"),
             "FRITZ!DECT 500 > ---",
             "Comet DECT > Kinderzimmer" + thermostat_entries,
             QStringLiteral("HAN-FUN > Fensterkontakt Küche: Alarm Status lesen"),
             QStringLiteral("Heizkörperregler > Schlafzimmer Heizung") + thermostat_entries,
-            "Lampen > Leselampe (RED): An/Aus | Helligkeit | Farbe | Farbtemperatur",
+            "Lampen > Leselampe (RED): An/Aus | Helligkeit | Farbe | Farbtemperatur | Einschalten "
+            "| Ausschalten",
             "Lampen > ---",
             "Melder > Fenster Bad: Alarm Status lesen | Batterie lesen",
             QStringLiteral("Stromzähler > Stromzähler Keller: Zählerstand lesen | "
                            "Batterie lesen"),
             QStringLiteral("Rollläden > Rollladen Terrasse") + blind_entries,
             "Gruppen > Heizungen Wohnung" + heating_group_entries,
-            "Gruppen > Wohnzimmer Steckdosen (GREEN): An/Aus",
+            "Gruppen > Wohnzimmer Steckdosen (GREEN): An/Aus | Einschalten | Ausschalten",
         }));
     // Not for the thermostats, the sensors, the blind, the meter reader, the
     // heating group, the base devices (bit mask 1) or the absent pump.
@@ -357,7 +361,7 @@ void TestDeviceMenus::captured_lists_data()
                 "Comet DECT > Badezimmer" + thermostat_entries,
                 "HAN-FUN > Fenster: Alarm Status lesen",
                 "Sensoren > FRITZ!DECT Rep 100 #1: Temperatur-Sensor lesen | Verlauf anzeigen",
-                "Gruppen > Gruppe (GREEN): An/Aus"})
+                "Gruppen > Gruppe (GREEN): An/Aus | Einschalten | Ausschalten"})
         << QStringList({"08761%200000434", "65:3A:18-900"});
     QTest::newRow("removed device")
         << "base/device_list_removed_device.xml"
@@ -365,7 +369,7 @@ void TestDeviceMenus::captured_lists_data()
                {"FRITZ!DECT 200 > Steckdose (GREEN)" + switch_entries,
                 "Comet DECT > Badezimmer" + thermostat_entries,
                 "Sensoren > FRITZ!DECT Rep 100 #1: Temperatur-Sensor lesen | Verlauf anzeigen",
-                "Gruppen > Gruppe (GREEN): An/Aus"})
+                "Gruppen > Gruppe (GREEN): An/Aus | Einschalten | Ausschalten"})
         << QStringList({"08761%200000434", "65:3A:18-900"});
     QTest::newRow("umlaut name, no encoding declared")
         << "base/device_with_umlaut_in_name.xml"
@@ -435,12 +439,12 @@ void TestDeviceMenus::captured_lists_data()
         << QStringList({"11630%200053205", "08761%200255180"});
     QTest::newRow("8.01: vendor product names, window contact")
         << fritzos_8 + "device_list_fritzos_8_01_zigbee.xml"
-        << QStringList(
-               {"Lampen > Bunte Lampe Ikea (GREEN): An/Aus | Helligkeit | Farbe | Farbtemperatur",
-                "Lampen > ---",
-                "Melder > Bewegungmelder: Alarm Status lesen | Batterie lesen | "
-                "Temperatur-Sensor lesen | Verlauf anzeigen",
-                "Melder > Fenster1Bad: Alarm Status lesen | Batterie lesen"})
+        << QStringList({"Lampen > Bunte Lampe Ikea (GREEN): An/Aus | Helligkeit | Farbe | "
+                        "Farbtemperatur | Einschalten | Ausschalten",
+                        "Lampen > ---",
+                        "Melder > Bewegungmelder: Alarm Status lesen | Batterie lesen | "
+                        "Temperatur-Sensor lesen | Verlauf anzeigen",
+                        "Melder > Fenster1Bad: Alarm Status lesen | Batterie lesen"})
         << QStringList({"Z44E2F8FFFE4CCB0501"});
     QTest::newRow("template list: nested devices not read")
         << "templates/template_list.xml" << QStringList() << QStringList();
@@ -508,16 +512,17 @@ void TestDeviceMenus::entries_follow_functions_data()
     QTest::newRow("plug with and without temperature sensor")
         << unknown("Dose", state_inner("1") + temperature, "2944") +
                unknown("Dose ohne", state_inner("0"), "512")
-        << QStringList{
-               "Steckdosen > Dose (GREEN): An/Aus | Temperatur-Sensor lesen | Verlauf anzeigen",
-               "Steckdosen > Dose ohne (RED): An/Aus"};
+        << QStringList{"Steckdosen > Dose (GREEN): An/Aus | Temperatur-Sensor lesen | Verlauf "
+                       "anzeigen | Einschalten | Ausschalten",
+                       "Steckdosen > Dose ohne (RED): An/Aus | Einschalten | Ausschalten"};
     QTest::newRow("plug switched by simpleonoff")
-        << unknown("Dose", onoff, "32768") << QStringList{"Steckdosen > Dose (RED): An/Aus"};
+        << unknown("Dose", onoff, "32768")
+        << QStringList{"Steckdosen > Dose (RED): An/Aus | Einschalten | Ausschalten"};
     QTest::newRow("lamps with and without level")
         << unknown("Hell", onoff + level, "98308") + unknown("Nur an", onoff, "32772")
-        << QStringList{"Lampen > Hell (RED): An/Aus | Helligkeit",
+        << QStringList{"Lampen > Hell (RED): An/Aus | Helligkeit | Einschalten | Ausschalten",
                        "Lampen > ---",
-                       "Lampen > Nur an (RED): An/Aus",
+                       "Lampen > Nur an (RED): An/Aus | Einschalten | Ausschalten",
                        "Lampen > ---"};
     QTest::newRow("alarm sensors with and without temperature")
         << unknown("Bewegung", alert + temperature, "8464") + unknown("Kontakt", alert, "8208")
@@ -534,7 +539,7 @@ void TestDeviceMenus::entries_follow_functions_data()
         << unknown("Fühler", temperature, "256") + unknown("Dose", state_inner("1"), "512") +
                unknown("Knopf", button, "32")
         << QStringList{
-               "Steckdosen > Dose (GREEN): An/Aus",
+               "Steckdosen > Dose (GREEN): An/Aus | Einschalten | Ausschalten",
                "Taster > Knopf: Batterie lesen",
                QStringLiteral("Sensoren > Fühler: Temperatur-Sensor lesen | Verlauf anzeigen")};
     QTest::newRow("bits without their elements")
@@ -666,7 +671,7 @@ void TestDeviceMenus::unknown_state_gets_default_background()
              QStringList({"FRITZ!DECT 200 > Vorher (GREEN)" + bare_switch_entries,
                           "FRITZ!DECT 200 > Unklar" + unclear_entries,
                           "FRITZ!DECT 210 > Nachher (RED)" + bare_switch_entries,
-                          "FRITZ!DECT 500 > Lampe: An/Aus | Helligkeit",
+                          "FRITZ!DECT 500 > Lampe: An/Aus | Helligkeit | Einschalten | Ausschalten",
                           "FRITZ!DECT 500 > ---"}));
     QCOMPARE(state_requests(sim), QStringList({"1", "2", "3", "4"}));
     QVERIFY(m_err.str().empty());
@@ -703,19 +708,21 @@ void TestDeviceMenus::mixed_old_and_new_names()
 
     QCOMPARE(action_texts(m_state.devicemenu->actions()),
              device_menu_texts() + QStringList({"Steckdosen", "---"}));
-    QCOMPARE(device_entries(m_state),
-             QStringList({"FRITZ!DECT 200 > Alt (GREEN)" + bare_switch_entries,
-                          "FRITZ!DECT 200 > Neu (RED)" + bare_switch_entries,
-                          "FRITZ!DECT 210 > Garten (GREEN)" + bare_switch_entries,
-                          "FRITZ!DECT 301 > Bad" + bare_thermostat_entries + " | ---",
-                          "FRITZ!DECT 301 > Flur" + bare_thermostat_entries + " | ---",
-                          "FRITZ!DECT 440 > Taster: Temperatur-Sensor lesen | Batterie lesen | ---",
-                          "FRITZ!DECT 500 > Lampe (RED): An/Aus | Helligkeit",
-                          "FRITZ!DECT 500 > ---",
-                          "FRITZ!DECT 500 > Alte Lampe (RED): An/Aus | Helligkeit",
-                          "FRITZ!DECT 500 > ---",
-                          "Steckdosen > Mit Leerzeichen (GREEN): An/Aus",
-                          "Steckdosen > Klein (GREEN): An/Aus"}));
+    QCOMPARE(
+        device_entries(m_state),
+        QStringList(
+            {"FRITZ!DECT 200 > Alt (GREEN)" + bare_switch_entries,
+             "FRITZ!DECT 200 > Neu (RED)" + bare_switch_entries,
+             "FRITZ!DECT 210 > Garten (GREEN)" + bare_switch_entries,
+             "FRITZ!DECT 301 > Bad" + bare_thermostat_entries + " | ---",
+             "FRITZ!DECT 301 > Flur" + bare_thermostat_entries + " | ---",
+             "FRITZ!DECT 440 > Taster: Temperatur-Sensor lesen | Batterie lesen | ---",
+             "FRITZ!DECT 500 > Lampe (RED): An/Aus | Helligkeit | Einschalten | Ausschalten",
+             "FRITZ!DECT 500 > ---",
+             "FRITZ!DECT 500 > Alte Lampe (RED): An/Aus | Helligkeit | Einschalten | Ausschalten",
+             "FRITZ!DECT 500 > ---",
+             "Steckdosen > Mit Leerzeichen (GREEN): An/Aus | Einschalten | Ausschalten",
+             "Steckdosen > Klein (GREEN): An/Aus | Einschalten | Ausschalten"}));
     QCOMPARE(state_requests(sim), QStringList({"1", "2", "3", "7", "8", "11", "12"}));
     QVERIFY(m_err.str().empty());
 }
@@ -754,11 +761,12 @@ void TestDeviceMenus::state_from_list_when_router_does_not_tell()
     start(sim);
 
     QCOMPARE(device_entries(m_state),
-             QStringList({"FRITZ!DECT 200 > Kaffee (GREEN)" + bare_switch_entries,
-                          "FRITZ!DECT 200 > Toaster (RED)" + bare_switch_entries,
-                          "FRITZ!DECT 301 > Heizung" + bare_thermostat_entries + " | ---",
-                          "FRITZ!DECT 500 > Lampe (GREEN): An/Aus | Helligkeit",
-                          "FRITZ!DECT 500 > ---"}));
+             QStringList(
+                 {"FRITZ!DECT 200 > Kaffee (GREEN)" + bare_switch_entries,
+                  "FRITZ!DECT 200 > Toaster (RED)" + bare_switch_entries,
+                  "FRITZ!DECT 301 > Heizung" + bare_thermostat_entries + " | ---",
+                  "FRITZ!DECT 500 > Lampe (GREEN): An/Aus | Helligkeit | Einschalten | Ausschalten",
+                  "FRITZ!DECT 500 > ---"}));
     QCOMPARE(state_requests(sim).size(), requests);
     const QStringList lines = text_of(m_err).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), errors);
@@ -779,10 +787,11 @@ void TestDeviceMenus::old_router_colours_from_the_list()
     start(sim);
 
     QCOMPARE(device_entries(m_state),
-             QStringList({"FRITZ!DECT 200 > Kaffee (GREEN)" + bare_switch_entries,
-                          "FRITZ!DECT 210 > Terrasse (RED)" + bare_switch_entries,
-                          "FRITZ!DECT 500 > Lampe (RED): An/Aus | Helligkeit",
-                          "FRITZ!DECT 500 > ---"}));
+             QStringList(
+                 {"FRITZ!DECT 200 > Kaffee (GREEN)" + bare_switch_entries,
+                  "FRITZ!DECT 210 > Terrasse (RED)" + bare_switch_entries,
+                  "FRITZ!DECT 500 > Lampe (RED): An/Aus | Helligkeit | Einschalten | Ausschalten",
+                  "FRITZ!DECT 500 > ---"}));
     QCOMPARE(state_requests(sim), QStringList({"1", "2", "3"}));
     QVERIFY(m_err.str().empty());
 }
