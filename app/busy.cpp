@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMainWindow>
+#include <QSystemTrayIcon>
 
 namespace {
 
@@ -52,6 +53,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::Close && runs_on_in_tray()) {
+            m_state.app->hide();
+            event->ignore();
+            return true;
+        }
         if (event->type() != QEvent::Close || !is_busy(m_state))
             return QObject::eventFilter(watched, event);
         m_state.busy.close_requested = true;
@@ -60,6 +66,12 @@ protected:
     }
 
 private:
+    // Asked for in the login form; never the tray's own doing.
+    bool runs_on_in_tray() const
+    {
+        return m_state.keep_running_in_tray && m_state.tray && m_state.tray->isVisible();
+    }
+
     AppState& m_state;
 };
 

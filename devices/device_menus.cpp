@@ -19,7 +19,9 @@ namespace {
 // made earlier.
 ColoredMenu* make_kind_menu(AppState& state, const DeviceRow& row)
 {
-    QAction* before = nullptr;
+    // "Übersicht" stays last.
+    QAction* before = state.devicemenu->findChild<QAction*>(QStringLiteral("overview_action"),
+                                                            Qt::FindDirectChildrenOnly);
     for (std::size_t later = row.menu_position + 1; later < state.kind_menus.size(); ++later) {
         if (state.kind_menus[later]) {
             before = state.kind_menus[later]->menuAction();

@@ -222,6 +222,15 @@ void LiveRefresh::fail(const QString& reason)
         write_err(m_state, *line);
 }
 
+void LiveRefresh::note_state(const QString& ain, const QString& state)
+{
+    for (DeviceSnapshot& device : m_devices) {
+        if (device.listed.record.ain == ain && device.listed.state)
+            device.listed.state = state;
+    }
+    emit refreshed();
+}
+
 LiveRefresh* live_refresh(const AppState& state)
 {
     return state.app ? state.app->findChild<LiveRefresh*>(QStringLiteral("live_refresh"),

@@ -38,6 +38,8 @@ public:
     void reschedule();
 
     const std::vector<DeviceSnapshot>& devices() const { return m_devices; }
+    // A device Kivaro has just switched: the overview shows it at once.
+    void note_state(const QString& ain, const QString& state);
     const RefreshRules& rules() const { return m_rules; }
 
     struct Flight;

@@ -5,6 +5,7 @@
 #include "devices/colored_menu.h"
 #include "devices/device_menus.h"
 #include "devices/device_operations.h"
+#include "devices/live_refresh.h"
 #include "devices/product_table.h"
 #include "router/device_list.h"
 #include "router/switch.h"
@@ -57,6 +58,8 @@ void switch_by(AppState& state,
                         (on ? QStringLiteral(" Eingeschaltet") : QStringLiteral(" Ausgeschaltet")));
     if (QAction* entry = entry_of_device(row_menu(state, row), device.ain))
         set_entry_background(entry, *colour);
+    if (LiveRefresh* refresh = live_refresh(state))
+        refresh->note_state(device.ain, on ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 } // namespace

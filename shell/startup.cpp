@@ -1,14 +1,17 @@
 #include "shell/startup.h"
 
 #include "app/app_state.h"
+#include "app/busy.h"
 #include "app/diagnostics.h"
 #include "app/guard.h"
 #include "app/message_boxes.h"
+#include "app/notices.h"
 #include "app/router_io.h"
 #include "app/version.h"
 #include "app/work_area.h"
 #include "devices/device_menus.h"
 #include "devices/live_refresh.h"
+#include "devices/overview_window.h"
 #include "devices/templates.h"
 #include "router/errors.h"
 #include "router/router_http.h"
@@ -173,6 +176,15 @@ void show_main_window(AppState& state)
     create_status_line(state.work);
     create_support_button(state);
     start_live_refresh(state);
+    add_overview_entry(state);
+    create_tray(state,
+                {[&state] {
+                     state.app->showNormal();
+                     state.app->raise();
+                     state.app->activateWindow();
+                 },
+                 [&state] { open_overview(state); },
+                 [&state] { end_kivaro(state); }});
     state.app->show();
 }
 

@@ -305,7 +305,8 @@ void TestDeviceMenus::demo_household()
                                                 QStringLiteral("Rollläden"),
                                                 "---",
                                                 "Gruppen",
-                                                "---"}));
+                                                "---",
+                                                QStringLiteral("Übersicht")}));
     QCOMPARE(
         device_entries(m_state),
         QStringList({
@@ -558,6 +559,7 @@ void TestDeviceMenus::entries_follow_functions()
     QCOMPARE(device_entries(m_state), entries);
     QStringList kind_menus = action_texts(m_state.devicemenu->actions()).mid(14);
     kind_menus.removeAll(QStringLiteral("---"));
+    kind_menus.removeAll(QStringLiteral("Übersicht"));
     QStringList expected_menus;
     for (const QString& line : entries) {
         const QString menu = line.section(QStringLiteral(" > "), 0, 0);
@@ -707,7 +709,7 @@ void TestDeviceMenus::mixed_old_and_new_names()
     start(sim);
 
     QCOMPARE(action_texts(m_state.devicemenu->actions()),
-             device_menu_texts() + QStringList({"Steckdosen", "---"}));
+             device_menu_texts() + QStringList({"Steckdosen", "---", QStringLiteral("Übersicht")}));
     QCOMPARE(
         device_entries(m_state),
         QStringList(

@@ -256,7 +256,8 @@ void TestStartup::good_login_builds_window_and_menus()
     QCOMPARE(action_texts(m_state.filemenu->actions()), QStringList({"Login", "Exit"}));
     QCOMPARE(action_texts(m_state.helpmenu->actions()),
              QStringList({"Update", "Version", "Homepage"}));
-    QCOMPARE(action_texts(m_state.devicemenu->actions()), device_menu_texts());
+    QCOMPARE(action_texts(m_state.devicemenu->actions()),
+             device_menu_texts() << QStringLiteral("Übersicht"));
     for (QMenu* menu : window->findChildren<QMenu*>())
         QVERIFY2(!menu->isTearOffEnabled(), qPrintable(menu->title()));
     // The separator that ends "Gerät" and each product submenu is shown, not collapsed.

@@ -247,6 +247,7 @@ Household::Household(const std::string& scenario_xml)
     m_devicelist = only_child(root, "devicelist");
     m_templatelist = only_child(root, "templatelist");
     take_template_settings();
+    take_outside_changes(root);
 }
 
 void Household::set_device_behaviour(Firmware firmware, std::chrono::milliseconds busy_time)
@@ -259,6 +260,7 @@ Reply Household::run(const std::string& command, const Params& params)
 {
     settle_switches();
     end_due_modes();
+    take_due_outside_changes();
     // Every command the simulated router knows; the others it answers with 400.
     using Handler = Reply (Household::*)(const Params&);
     static const std::map<std::string, Handler> handlers = {
@@ -269,6 +271,8 @@ Reply Household::run(const std::string& command, const Params& params)
         {"gethkrtsoll", &Household::gethkrtsoll},
         {"sethkrtsoll", &Household::sethkrtsoll},
         {"setswitchtoggle", &Household::setswitchtoggle},
+        {"setswitchon", &Household::setswitchon},
+        {"setswitchoff", &Household::setswitchoff},
         {"setsimpleonoff", &Household::setsimpleonoff},
         {"setlevelpercentage", &Household::setlevelpercentage},
         {"applytemplate", &Household::applytemplate},
@@ -347,6 +351,93 @@ void Household::settle_switches()
         set_onoff(device, pending->second.state);
         set_txbusy(device, "0");
         pending = m_pending.erase(pending);
+    }
+}
+
+namespace {
+
+// Sets the element's value where the device has it; false when it has not.
+bool set_if_there(pugi::xml_node element, const char* value)
+{
+    if (!element) {
+        return false;
+    }
+    set_value(element, value);
+    return true;
+}
+
+bool set_battery_low(pugi::xml_node device)
+{
+    const bool beside = set_if_there(device.child("batterylow"), "1");
+    const bool inside = set_if_there(device.child("hkr").child("batterylow"), "1");
+    return beside || inside;
+}
+
+} // namespace
+
+bool Household::change_from_outside(const std::string& change, const std::string& ain)
+{
+    const pugi::xml_node device = find_device(ain);
+    if (!device) {
+        return false;
+    }
+    if (change == "on" || change == "off") {
+        if (!state_element(device)) {
+            return false;
+        }
+        m_pending.erase(ain);
+        set_onoff(device, change == "on" ? "1" : "0");
+        return true;
+    }
+    const pugi::xml_node hkr = device.child("hkr");
+    if (change == "alert" || change == "calm") {
+        return set_if_there(device.child("alert").child("state"), change == "alert" ? "1" : "0");
+    }
+    if (change == "window") {
+        return set_if_there(hkr.child("windowopenactiv"), "1");
+    }
+    if (change == "boost-end") {
+        return set_if_there(hkr.child("boostactive"), "0");
+    }
+    if (change == "battery-low") {
+        return set_battery_low(device);
+    }
+    if (change == "gone" || change == "back") {
+        return set_if_there(device.child("present"), change == "gone" ? "0" : "1");
+    }
+    return false;
+}
+
+void Household::take_outside_changes(pugi::xml_node root)
+{
+    const pugi::xml_node outside = root.child("kivaro-outside");
+    if (!outside) {
+        return;
+    }
+    const int every = outside.attribute("every").as_int();
+    if (every <= 0) {
+        throw std::runtime_error("scenario: <kivaro-outside> needs every=\"seconds\" above 0");
+    }
+    m_outside_every = std::chrono::seconds(every);
+    for (pugi::xml_node change : outside.children("change")) {
+        m_outside.push_back({change.attribute("what").value(), change.attribute("ain").value()});
+        if (!find_device(m_outside.back().ain)) {
+            throw std::runtime_error("scenario: <kivaro-outside> names no device \"" +
+                                     m_outside.back().ain + "\"");
+        }
+    }
+    remove_line(outside);
+}
+
+void Household::take_due_outside_changes()
+{
+    if (m_outside.empty()) {
+        return;
+    }
+    const auto due = std::size_t((Clock::now() - m_started) / m_outside_every);
+    for (; m_outside_done < due; ++m_outside_done) {
+        const OutsideChange& next = m_outside[m_outside_done % m_outside.size()];
+        change_from_outside(next.change, next.ain);
     }
 }
 
@@ -483,6 +574,26 @@ Reply Household::setswitchtoggle(const Params& params)
     const std::string next = commanded_state(ain, state) == "1" ? "0" : "1";
     switch_device(ain, next);
     return text_reply(next);
+}
+
+Reply Household::setswitchon(const Params& params)
+{
+    return setswitchto(params, "1");
+}
+
+Reply Household::setswitchoff(const Params& params)
+{
+    return setswitchto(params, "0");
+}
+
+Reply Household::setswitchto(const Params& params, const std::string& state)
+{
+    const std::string ain = param(params, "ain");
+    if (!switch_state(find_device(ain))) {
+        return bad_request();
+    }
+    switch_device(ain, state);
+    return text_reply(state);
 }
 
 // The router answers this one with an empty body.

@@ -37,6 +37,14 @@ public:
     // Runs one switchcmd; the caller has already checked the session.
     Reply run(const std::string& command, const Params& params);
 
+    // A change the household makes without Kivaro: "on", "off", "alert",
+    // "calm", "window" (a thermostat's open window), "battery-low", "gone",
+    // "back", "boost-end". False when the device has nothing to change so.
+    bool change_from_outside(const std::string& change, const std::string& ain);
+    // The scenario's <kivaro-outside every="S"> changes, one every S seconds
+    // from the household's start, round and round; those due by now happen.
+    void take_due_outside_changes();
+
     // The state as the router reported it at the last command (the old one
     // while the device is busy).
     std::string device_state(const std::string& ain) const;
@@ -75,6 +83,7 @@ private:
     void switch_device(const std::string& ain, const std::string& state);
     void settle_switches();
     void take_template_settings();
+    void take_outside_changes(pugi::xml_node root);
     Setting read_setting(pugi::xml_node sets, const std::string& template_name) const;
     void apply(const Setting& setting);
 
@@ -85,6 +94,9 @@ private:
     Reply gethkrtsoll(const Params& params);
     Reply sethkrtsoll(const Params& params);
     Reply setswitchtoggle(const Params& params);
+    Reply setswitchon(const Params& params);
+    Reply setswitchoff(const Params& params);
+    Reply setswitchto(const Params& params, const std::string& state);
     Reply setsimpleonoff(const Params& params);
     Reply setlevelpercentage(const Params& params);
     Reply applytemplate(const Params& params);
@@ -119,6 +131,15 @@ private:
     std::map<std::string, std::vector<Setting>> m_template_settings;
     std::vector<std::string> m_applied;
     TimeSource m_clock;
+    struct OutsideChange
+    {
+        std::string change;
+        std::string ain;
+    };
+    std::vector<OutsideChange> m_outside;
+    std::chrono::seconds m_outside_every{0};
+    Clock::time_point m_started = Clock::now();
+    std::size_t m_outside_done = 0;
 };
 
 } // namespace routersim

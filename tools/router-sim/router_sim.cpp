@@ -25,6 +25,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* login_page = "/login_sid.lua";
 constexpr const char* command_page = "/webservices/homeautoswitch.lua";
+// Not the router's: where a test or a script changes the household from
+// outside, ?what=on&ain=... (the changes of Household::change_from_outside).
+constexpr const char* control_page = "/kivaro-sim/change";
 constexpr const char* no_session = "0000000000000000";
 constexpr auto no_answer_limit = std::chrono::seconds(10);
 
@@ -180,6 +183,12 @@ public:
     {
         std::lock_guard lock(m_mutex);
         return reader(m_household);
+    }
+
+    template <typename Writer> auto write(Writer writer)
+    {
+        std::lock_guard lock(m_mutex);
+        return writer(m_household);
     }
 
 private:
@@ -377,6 +386,12 @@ Reply Simulator::Impl::answer(const std::string& page, std::string_view query)
     if (page == command_page) {
         return command(parse_query(query, false));
     }
+    if (page == control_page) {
+        const Params params = parse_query(query, false);
+        return m_household.change_from_outside(param(params, "what"), param(params, "ain"))
+                   ? Reply{200, "ok\n"}
+                   : Reply{400, ""};
+    }
     return Reply{404, ""};
 }
 
@@ -536,6 +551,12 @@ void Simulator::expire_sessions()
 void Simulator::set_clock(std::function<std::int64_t()> clock)
 {
     m_impl->set_clock(std::move(clock));
+}
+
+bool Simulator::change_from_outside(const std::string& change, const std::string& ain)
+{
+    return m_impl->write(
+        [&](Household& household) { return household.change_from_outside(change, ain); });
 }
 
 std::string Simulator::device_state(const std::string& ain) const

@@ -82,6 +82,11 @@ public:
     // statistics; by default the system's.
     void set_clock(std::function<std::int64_t()> clock);
 
+    // Changes the household as its people do, without a command: see
+    // Household::change_from_outside; also reachable as the page
+    // /kivaro-sim/change?what=...&ain=... False when the device cannot.
+    bool change_from_outside(const std::string& change, const std::string& ain);
+
     // Current state of a device by its identifier; "" when it has no such value.
     std::string device_state(const std::string& ain) const;
     std::string level_percentage(const std::string& ain) const;
