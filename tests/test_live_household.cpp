@@ -1,0 +1,442 @@
+#include "app/app_state.h"
+#include "devices/colored_menu.h"
+#include "devices/device_changes.h"
+#include "devices/device_menus.h"
+#include "devices/live_refresh.h"
+#include "devices/refresh_rules.h"
+#include "router/http_client.h"
+#include "router_sim.h"
+#include "shell/startup.h"
+#include "support/test_env.h"
+#include "support/window_fixture.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QtTest>
+
+using routersim::Fault;
+using routersim::Options;
+using routersim::Simulator;
+
+namespace {
+
+QString plug(const QString& name, const QString& ain, const QString& present, const QString& state)
+{
+    return QStringLiteral("<device identifier=\"%2\" functionbitmask=\"35712\" "
+                          "productname=\"FRITZ!DECT 200\"><present>%3</present><name>%1</name>"
+                          "<switch><state>%4</state></switch></device>")
+        .arg(name, ain, present, state);
+}
+
+QString contact(const QString& name, const QString& alert)
+{
+    return QStringLiteral("<device identifier=\"15282 1-1\" functionbitmask=\"8208\" "
+                          "productname=\"FRITZ!DECT 350\"><present>1</present><name>%1</name>"
+                          "<alert><state>%2</state></alert></device>")
+        .arg(name, alert);
+}
+
+// A thermostat by its product name; window, boost and battery low are 0 or 1.
+QString thermostat(const QString& window, const QString& boost, const QString& battery_low)
+{
+    return QStringLiteral("<device identifier=\"09995 1\" functionbitmask=\"320\" "
+                          "productname=\"FRITZ!DECT 301\"><present>1</present><name>Bad "
+                          "Heizung</name><battery>70</battery><batterylow>%3</batterylow>"
+                          "<temperature><celsius>215</celsius></temperature><hkr><tist>43</tist>"
+                          "<tsoll>42</tsoll><windowopenactiv>%1</windowopenactiv>"
+                          "<boostactive>%2</boostactive></hkr></device>")
+        .arg(window, boost, battery_low);
+}
+
+std::vector<DeviceSnapshot> snapshot(const QString& devices)
+{
+    return read_snapshot(
+        QStringLiteral("<devicelist version=\"1\">%1</devicelist>").arg(devices).toUtf8());
+}
+
+QStringList notices(const std::vector<DeviceChange>& changes)
+{
+    QStringList texts;
+    for (const DeviceChange& change : changes)
+        texts << notice_text(change);
+    return texts;
+}
+
+const QString kaffee_ain = QStringLiteral("11657 1");
+const QString fernseher_ain = QStringLiteral("11657 2");
+const QString neu_ain = QStringLiteral("11657 3");
+
+std::string live_household(const QString& alert)
+{
+    return (QStringLiteral("<scenario><devicelist version=\"1\">") +
+            plug(QStringLiteral("Kaffee"), kaffee_ain, "1", "1") +
+            plug(QStringLiteral("Fernseher"), fernseher_ain, "1", "0") +
+            plug(QStringLiteral("Neu"), neu_ain, "0", "0") + contact("Fenster Bad", alert) +
+            QStringLiteral("</devicelist></scenario>"))
+        .toStdString();
+}
+
+int list_requests(const Simulator& sim)
+{
+    return int(request_targets(sim).filter(QStringLiteral("getdevicelistinfos")).size());
+}
+
+QAction* entry_named(QMenu* menu, const QString& label)
+{
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator() && plain_label(action) == label)
+            return action;
+    }
+    return nullptr;
+}
+
+QAction* device_entry(const AppState& state, const QString& ain)
+{
+    return entry_of_device(product_menu(state, "dect200menu"), ain);
+}
+
+// The simulator's control page, as a script or a second client would call it.
+void change_from_outside(const Simulator& sim, const char* what, const QString& ain)
+{
+    const QString url =
+        QString::fromStdString(sim.base_url()) +
+        QStringLiteral("/kivaro-sim/change?what=%1&ain=%2")
+            .arg(QLatin1String(what), QString::fromLatin1(QUrl::toPercentEncoding(ain)));
+    QCOMPARE(http_get(url, HttpOptions{}).status, 200L);
+}
+
+} // namespace
+
+class TestLiveHousehold : public WindowFixture
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void changes_data();
+    void changes();
+    void rules_hold_back_data();
+    void rules_hold_back();
+    void rules_timer_and_opening();
+    void rules_back_off_with_one_line();
+
+    void outside_switch_shows_then_einschalten_sends_on();
+    void gone_greyed_out_and_back();
+    void refresh_and_operation_never_overlap();
+    void failed_refresh_backs_off_with_one_diagnostic();
+    void no_refresh_while_renewals_paused();
+    void notice_once_and_not_for_what_was_so();
+
+private:
+    void start(int refresh_seconds, const QString& alert = QStringLiteral("0"));
+};
+
+void TestLiveHousehold::init()
+{
+    start_fresh();
+}
+
+void TestLiveHousehold::cleanup()
+{
+    finish();
+}
+
+void TestLiveHousehold::start(int refresh_seconds, const QString& alert)
+{
+    m_sim = std::make_unique<Simulator>(Options{}, live_household(alert));
+    m_sim->start();
+    use_test_router(m_state, m_sim->base_url(), m_out, m_err);
+    m_state.refresh_seconds = refresh_seconds;
+    run_startup(m_state);
+    QVERIFY(m_state.router.sid != no_session_id);
+    show_window(m_state);
+    set_status_text(m_state.work, QStringLiteral("vorher"));
+    m_sim->clear_requests();
+}
+
+void TestLiveHousehold::changes_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString on = plug("Kaffee", kaffee_ain, "1", "1");
+    const QString off = plug("Kaffee", kaffee_ain, "1", "0");
+    const QString gone = plug("Kaffee", kaffee_ain, "0", "1");
+    QTest::newRow("nothing changed")
+        << on + contact("Fenster Bad", "0") << on + contact("Fenster Bad", "0") << QStringList();
+    QTest::newRow("switched: the menus show it") << on << off << QStringList();
+    QTest::newRow("alarm raised") << contact("Fenster Bad", "0") << contact("Fenster Bad", "1")
+                                  << QStringList{"Fenster Bad: Alarm"};
+    QTest::newRow("alarm still raised")
+        << contact("Fenster Bad", "1") << contact("Fenster Bad", "1") << QStringList();
+    QTest::newRow("alarm over") << contact("Fenster Bad", "1") << contact("Fenster Bad", "0")
+                                << QStringList();
+    QTest::newRow("window opened") << thermostat("0", "0", "0") << thermostat("1", "0", "0")
+                                   << QStringList{"Bad Heizung: Fenster offen"};
+    QTest::newRow("battery low") << thermostat("0", "0", "0") << thermostat("0", "0", "1")
+                                 << QStringList{"Bad Heizung: Batterie schwach"};
+    QTest::newRow("boost ended") << thermostat("0", "1", "0") << thermostat("0", "0", "0")
+                                 << QStringList{"Bad Heizung: Boost beendet"};
+    QTest::newRow("boost started")
+        << thermostat("0", "0", "0") << thermostat("0", "1", "0") << QStringList();
+    QTest::newRow("unreachable") << on << gone << QStringList{"Kaffee: nicht erreichbar"};
+    QTest::newRow("unreachable: its last values do not count")
+        << thermostat("0", "0", "0")
+        << thermostat("1", "0", "1").replace("<present>1</present>", "<present>0</present>")
+        << QStringList{"Bad Heizung: nicht erreichbar"};
+    QTest::newRow("reachable again") << gone << on << QStringList{"Kaffee: wieder erreichbar"};
+    QTest::newRow("left the list")
+        << on + contact("Fenster Bad", "0") << contact("Fenster Bad", "0")
+        << QStringList{"Kaffee: nicht erreichbar"};
+    QTest::newRow("absent one left the list") << gone << QString() << QStringList();
+    QTest::newRow("new device: what it is was so before")
+        << QString() << contact("Fenster Bad", "1") + thermostat("1", "0", "1") << QStringList();
+    QTest::newRow("several, in the newer list's order")
+        << contact("Fenster Bad", "0") + thermostat("0", "1", "0")
+        << thermostat("1", "0", "0") + contact("Fenster Bad", "1")
+        << QStringList{
+               "Bad Heizung: Fenster offen", "Bad Heizung: Boost beendet", "Fenster Bad: Alarm"};
+    QTest::newRow("same name, told apart by identifier")
+        << on + plug("Kaffee", "11657 9", "1", "0") << on + plug("Kaffee", "11657 9", "0", "0")
+        << QStringList{"Kaffee: nicht erreichbar"};
+}
+
+void TestLiveHousehold::changes()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QStringList, expected);
+    QCOMPARE(notices(device_changes(snapshot(before), snapshot(after))), expected);
+}
+
+void TestLiveHousehold::rules_hold_back_data()
+{
+    QTest::addColumn<RefreshConditions>("conditions");
+    QTest::addColumn<bool>("in_flight");
+    QTest::addColumn<bool>("timer");
+    QTest::addColumn<bool>("opening");
+
+    const RefreshConditions ready{
+        .logged_in = true, .operation_running = false, .renewals_paused = false, .watched = true};
+    QTest::newRow("ready") << ready << false << true << true;
+    RefreshConditions changed = ready;
+    changed.operation_running = true;
+    QTest::newRow("an operation waits for the router") << changed << false << false << false;
+    changed = ready;
+    changed.renewals_paused = true;
+    QTest::newRow("renewals paused") << changed << false << false << false;
+    changed = ready;
+    changed.logged_in = false;
+    QTest::newRow("not logged in (refused or blocked)") << changed << false << false << false;
+    QTest::newRow("a refresh under way") << ready << true << false << false;
+    changed = ready;
+    changed.watched = false;
+    QTest::newRow("window hidden: only an opening") << changed << false << false << true;
+}
+
+void TestLiveHousehold::rules_hold_back()
+{
+    QFETCH(RefreshConditions, conditions);
+    QFETCH(bool, in_flight);
+    QFETCH(bool, timer);
+    QFETCH(bool, opening);
+
+    RefreshRules rules;
+    rules.succeeded(0);
+    if (in_flight)
+        rules.started(30'000);
+    const qint64 later = 60'000;
+    QCOMPARE(rules.may_start(RefreshCause::timer, later, conditions), timer);
+    QCOMPARE(rules.may_start(RefreshCause::opening, later, conditions), opening);
+}
+
+void TestLiveHousehold::rules_timer_and_opening()
+{
+    const RefreshConditions ready{
+        .logged_in = true, .operation_running = false, .renewals_paused = false, .watched = true};
+    RefreshRules rules;
+    rules.succeeded(1'000);
+    QCOMPARE(rules.next_check(1'000, ready), std::optional<qint64>(30'000));
+    QVERIFY(!rules.may_start(RefreshCause::timer, 30'999, ready));
+    QVERIFY(rules.may_start(RefreshCause::timer, 31'000, ready));
+    QVERIFY(!rules.may_start(RefreshCause::opening, 11'000, ready));
+    QVERIFY(rules.may_start(RefreshCause::opening, 11'001, ready));
+
+    RefreshConditions busy = ready;
+    busy.operation_running = true;
+    QCOMPARE(rules.next_check(31'000, busy), std::optional<qint64>(blocked_retry_ms));
+
+    rules.started(31'000);
+    QCOMPARE(rules.next_check(31'000, ready), std::nullopt);
+    rules.succeeded(31'050);
+    QCOMPARE(rules.next_check(31'050, ready), std::optional<qint64>(29'950));
+
+    rules.set_interval(0);
+    QCOMPARE(rules.next_check(100'000, ready), std::nullopt);
+    QVERIFY(!rules.may_start(RefreshCause::timer, 100'000, ready));
+    QVERIFY(rules.may_start(RefreshCause::opening, 100'000, ready));
+}
+
+void TestLiveHousehold::rules_back_off_with_one_line()
+{
+    const RefreshConditions ready{
+        .logged_in = true, .operation_running = false, .renewals_paused = false, .watched = true};
+    RefreshRules rules;
+    rules.succeeded(0);
+    qint64 now = 30'000;
+    QStringList lines;
+    QList<qint64> waits;
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        QVERIFY(rules.may_start(RefreshCause::timer, now, ready));
+        rules.started(now);
+        if (const std::optional<QString> line = rules.failed(QStringLiteral("status 503")))
+            lines << *line;
+        waits << rules.delay_ms();
+        QVERIFY(!rules.may_start(RefreshCause::opening, now + rules.delay_ms() - 1, ready));
+        now += rules.delay_ms();
+    }
+    QCOMPARE(waits, QList<qint64>({60'000, 120'000, 240'000, 300'000, 300'000, 300'000}));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(lines[0].contains(QStringLiteral("status 503")));
+
+    rules.started(now);
+    QCOMPARE(rules.succeeded(now + 10), std::optional<QString>("device list refresh works again"));
+    QCOMPARE(rules.delay_ms(), 30'000);
+    rules.started(now + 30'010);
+    QCOMPARE(rules.succeeded(now + 30'020), std::nullopt);
+}
+
+void TestLiveHousehold::outside_switch_shows_then_einschalten_sends_on()
+{
+    start(1);
+    QAction* entry = device_entry(m_state, fernseher_ain);
+    QVERIFY(entry);
+    QCOMPARE(entry_background(entry), state_off_colour);
+
+    change_from_outside(*m_sim, "on", fernseher_ain);
+    QTRY_COMPARE_WITH_TIMEOUT(entry_background(entry), state_on_colour, 2500);
+    QCOMPARE(m_state.work.status_info_label->text(), QStringLiteral("vorher"));
+
+    m_sim->clear_requests();
+    trigger(entry_named(entry->menu(), QStringLiteral("Einschalten")));
+    const QString ain = QStringLiteral("11657%202");
+    const QStringList sent = request_targets(*m_sim).filter(QStringLiteral("switchcmd=set"));
+    QCOMPARE(sent,
+             QStringList{command_page + "setswitchon&ain=" + ain + "&sid=" + m_state.router.sid});
+    QCOMPARE(m_sim->device_state(fernseher_ain.toStdString()), "1");
+    QCOMPARE(m_state.work.status_info_label->text(), QStringLiteral("Fernseher Eingeschaltet"));
+
+    trigger(entry_named(entry->menu(), QStringLiteral("Ausschalten")));
+    QCOMPARE(m_sim->device_state(fernseher_ain.toStdString()), "0");
+    QCOMPARE(entry_background(entry), state_off_colour);
+    QVERIFY2(m_err.str().empty(), m_err.str().c_str());
+}
+
+void TestLiveHousehold::gone_greyed_out_and_back()
+{
+    start(1);
+    QAction* entry = device_entry(m_state, kaffee_ain);
+    QVERIFY(entry);
+    QVERIFY(!device_entry(m_state, neu_ain));
+
+    change_from_outside(*m_sim, "gone", kaffee_ain);
+    change_from_outside(*m_sim, "back", neu_ain);
+    QTRY_VERIFY_WITH_TIMEOUT(!entry->isEnabled(), 2500);
+    QCOMPARE(entry->text(), QStringLiteral("Kaffee (nicht erreichbar)"));
+    QVERIFY(!entry_background(entry).isValid());
+    QAction* added = device_entry(m_state, neu_ain);
+    QVERIFY(added);
+    QCOMPARE(entry_background(added), state_off_colour);
+    QVERIFY(entry_named(added->menu(), QStringLiteral("Einschalten")));
+    // Without a tray, notices go to the status line, the last one showing.
+    QVERIFY(text_of(m_out).contains(QStringLiteral("notice: Kaffee: nicht erreichbar\n")));
+    QVERIFY(text_of(m_out).contains(QStringLiteral("notice: Neu: wieder erreichbar\n")));
+
+    change_from_outside(*m_sim, "back", kaffee_ain);
+    QTRY_VERIFY_WITH_TIMEOUT(entry->isEnabled(), 2500);
+    QCOMPARE(entry->text(), QStringLiteral("Kaffee"));
+    QCOMPARE(entry_background(entry), state_on_colour);
+    QCOMPARE(m_state.work.status_info_label->text(), QStringLiteral("Kaffee: wieder erreichbar"));
+}
+
+// An operation chosen while a refresh waits for the router sends its
+// command only once the list has arrived.
+void TestLiveHousehold::refresh_and_operation_never_overlap()
+{
+    start(1);
+    ReplyGate gate(*m_sim, {"getdevicelistinfos"});
+    QTRY_VERIFY_WITH_TIMEOUT(!gate.held().empty(), 2500);
+
+    QStringList sent_while_held;
+    QTimer::singleShot(300, &gate, [&] {
+        sent_while_held = request_targets(*m_sim);
+        gate.release();
+    });
+    trigger(entry_named(device_entry(m_state, kaffee_ain)->menu(), QStringLiteral("An/Aus")));
+
+    QCOMPARE(sent_while_held.filter(QStringLiteral("setswitchtoggle")), QStringList());
+    const QStringList sent = request_targets(*m_sim);
+    const auto list_at = sent.indexOf(QRegularExpression(QStringLiteral(".*getdevicelistinfos.*")));
+    const auto toggle_at = sent.indexOf(QRegularExpression(QStringLiteral(".*setswitchtoggle.*")));
+    QVERIFY(list_at >= 0);
+    QVERIFY(toggle_at > list_at);
+    QCOMPARE(m_state.work.status_info_label->text(), QStringLiteral("Kaffee Ausgeschaltet"));
+}
+
+void TestLiveHousehold::failed_refresh_backs_off_with_one_diagnostic()
+{
+    start(1);
+    m_sim->set_fault("getdevicelistinfos", Fault{503, "busy"});
+    // Tries at 1 s and 3 s (twice the interval after the first failure).
+    QTest::qWait(3500);
+    QCOMPARE(list_requests(*m_sim), 2);
+    QStringList lines = text_of(m_err).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].contains(QStringLiteral("device list refresh failed: router answered "
+                                              "getdevicelistinfos with status 503")),
+             qPrintable(lines[0]));
+    QCOMPARE(m_state.work.status_info_label->text(), QStringLiteral("vorher"));
+
+    m_sim->clear_faults();
+    QTRY_COMPARE_WITH_TIMEOUT(list_requests(*m_sim), 3, 5000);
+    QTRY_VERIFY(text_of(m_err).contains(QStringLiteral("device list refresh works again")));
+    lines = text_of(m_err).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+}
+
+void TestLiveHousehold::no_refresh_while_renewals_paused()
+{
+    start(1);
+    m_state.router.renewal_refused.start();
+    QTest::qWait(2500);
+    QCOMPARE(list_requests(*m_sim), 0);
+    trigger(m_state.app->findChild<QAction*>(QStringLiteral("overview_action")));
+    QTest::qWait(100);
+    QCOMPARE(list_requests(*m_sim), 0);
+}
+
+void TestLiveHousehold::notice_once_and_not_for_what_was_so()
+{
+    start(1, QStringLiteral("1"));
+    // Already so at start-up: never told.
+    QTRY_VERIFY_WITH_TIMEOUT(list_requests(*m_sim) >= 2, 3000);
+    QVERIFY(!text_of(m_out).contains(QStringLiteral("notice:")));
+    QCOMPARE(m_state.work.status_info_label->text(), QStringLiteral("vorher"));
+
+    change_from_outside(*m_sim, "calm", QStringLiteral("15282 1-1"));
+    // Told only when a list has seen the sensor calm.
+    QSignalSpy refreshed(live_refresh(m_state), &LiveRefresh::refreshed);
+    QVERIFY(refreshed.wait(2500));
+    change_from_outside(*m_sim, "alert", QStringLiteral("15282 1-1"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_state.work.status_info_label->text(), QStringLiteral("Fenster Bad: Alarm"), 2500);
+    QTest::qWait(1500);
+    QCOMPARE(text_of(m_out).count(QStringLiteral("notice: Fenster Bad: Alarm")), 1);
+    QVERIFY(list_requests(*m_sim) >= 2);
+}
+
+QTEST_MAIN(TestLiveHousehold)
+#include "test_live_household.moc"
