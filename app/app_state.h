@@ -57,6 +57,10 @@ struct AppState
     bool keep_running_in_tray = false;
     // Kivaro's icon in the desktop's tray; null where there is none.
     QSystemTrayIcon* tray = nullptr;
+    // After "Speichern": logs in with the login just stored and fills the
+    // menus anew; returns how that went, for the status line. Empty where
+    // nothing can apply it before the next start.
+    std::function<QString()> apply_saved_login;
     // Called before each request of an operation, so that none overlaps a
     // refresh of the device list that is under way.
     std::function<void()> before_router_request;

@@ -7,6 +7,8 @@
 #include <memory>
 
 class QAbstractButton;
+class QCheckBox;
+class QSpinBox;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -28,6 +30,9 @@ struct WorkArea
     QPointer<QLineEdit> e1;
     QPointer<QLineEdit> e2;
     QPointer<QLineEdit> e3;
+    // The login form's refresh interval and "Im Infobereich weiterlaufen".
+    QPointer<QSpinBox> refresh_entry;
+    QPointer<QCheckBox> tray_check;
     // What the value panel's slider shows; its "Ausführen" sends it.
     std::shared_ptr<double> slider_var;
 };

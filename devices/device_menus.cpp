@@ -160,6 +160,25 @@ QAction* entry_of_device(QMenu* menu, const QString& ain)
     return nullptr;
 }
 
+void clear_device_menus(AppState& state)
+{
+    for (ColoredMenu* menu : state.product_menus)
+        menu->clear();
+    for (ColoredMenu*& menu : state.kind_menus) {
+        if (!menu)
+            continue;
+        // Each kind submenu has its separator right after it.
+        const QList<QAction*> entries = state.devicemenu->actions();
+        const qsizetype at = entries.indexOf(menu->menuAction());
+        if (at >= 0 && at + 1 < entries.size() && entries[at + 1]->isSeparator()) {
+            state.devicemenu->removeAction(entries[at + 1]);
+            delete entries[at + 1];
+        }
+        delete menu;
+        menu = nullptr;
+    }
+}
+
 void update_device_menus(AppState& state, const std::vector<DeviceSnapshot>& devices)
 {
     QSet<QString> listed;

@@ -40,6 +40,9 @@ const DeviceRow& row_of(const ListedDevice& listed);
 // own, told apart by identifier. Null when there is none.
 QAction* entry_of_device(QMenu* menu, const QString& ain);
 
+// Empties the product submenus and takes the kind submenus away, for a new login.
+void clear_device_menus(AppState& state);
+
 // The menus as a newer device list has it: entries recoloured, a device
 // that appeared added to its submenu, one the router no longer reaches (or
 // no longer lists) greyed out, offering nothing, until it is back.

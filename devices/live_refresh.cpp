@@ -95,6 +95,14 @@ void LiveRefresh::take_first_list(std::vector<DeviceSnapshot> devices)
     reschedule();
 }
 
+void LiveRefresh::forget_list()
+{
+    m_devices.clear();
+    m_have_list = false;
+    emit refreshed();
+    reschedule();
+}
+
 void LiveRefresh::set_interval(int seconds)
 {
     m_rules.set_interval(seconds);

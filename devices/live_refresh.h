@@ -29,6 +29,8 @@ public:
 
     // Start-up's list: what is so already is never told.
     void take_first_list(std::vector<DeviceSnapshot> devices);
+    // A new login: the list read before is not the household's any more.
+    void forget_list();
     void set_interval(int seconds);
     // Starts a refresh when the rules allow one for this cause.
     void request(RefreshCause cause);

@@ -7,11 +7,13 @@
 #include "router/router_address.h"
 #include "settings/settings_db.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSpinBox>
 
 #include <memory>
 #include <optional>
@@ -27,6 +29,8 @@ struct FormEntries
     QLineEdit* user = nullptr;
     QLineEdit* password = nullptr;
     QLineEdit* address = nullptr;
+    QSpinBox* refresh = nullptr;
+    QCheckBox* tray = nullptr;
 };
 
 QLineEdit* add_row(QGridLayout* grid, int row, const QString& label_text, const char* name)
@@ -37,6 +41,23 @@ QLineEdit* add_row(QGridLayout* grid, int row, const QString& label_text, const 
     auto* entry = new QLineEdit;
     entry->setObjectName(QStringLiteral("login_%1_entry").arg(QLatin1String(name)));
     // A screen reader names each entry by its label.
+    label->setBuddy(entry);
+    grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(entry, row, 1);
+    return entry;
+}
+
+// "Aktualisieren alle ... Sekunden"; 0 reads "nur beim Öffnen".
+QSpinBox* add_refresh_row(QGridLayout* grid, int row)
+{
+    auto* label = new QLabel(QStringLiteral("Aktualisieren alle"));
+    label->setObjectName(QStringLiteral("login_refresh_label"));
+    auto* entry = new QSpinBox;
+    entry->setObjectName(QStringLiteral("login_refresh_entry"));
+    entry->setRange(0, max_refresh_interval);
+    entry->setSingleStep(10);
+    entry->setSuffix(QStringLiteral(" Sekunden"));
+    entry->setSpecialValueText(QStringLiteral("nur beim Öffnen"));
     label->setBuddy(entry);
     grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(entry, row, 1);
@@ -56,6 +77,12 @@ std::unique_ptr<QWidget> new_form(FormEntries& entries)
     entries.password = add_row(grid, 1, QStringLiteral("Passwort"), "password");
     entries.password->setEchoMode(QLineEdit::Password);
     entries.address = add_row(grid, 2, QStringLiteral("Fritz-Box-Adresse"), "address");
+    entries.refresh = add_refresh_row(grid, 3);
+    entries.tray = new QCheckBox(QStringLiteral("Im Infobereich weiterlaufen"));
+    entries.tray->setObjectName(QStringLiteral("login_tray_check"));
+    grid->addWidget(entries.tray, 4, 0, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    // Five rows above the support button: closer than the style's spacing.
+    grid->setVerticalSpacing(2);
     return form;
 }
 
@@ -67,7 +94,8 @@ void create_save_button(AppState& state)
     place_centre(button, 0.5, 0.6);
     connect_operation(
         button, state, QStringLiteral("saving the login"), [&state] { inputloginsave(state); });
-    press_on_return(button, {state.work.e1, state.work.e2, state.work.e3});
+    press_on_return(button,
+                    {state.work.e1, state.work.e2, state.work.e3, state.work.refresh_entry});
     button->show();
     state.work.wbutton = button;
 }
@@ -106,6 +134,8 @@ void inputlogin(AppState& state)
     if (!state.router.password.isEmpty())
         entries.password->setPlaceholderText(stored_password_hint);
     entries.address->setText(stored.router_address);
+    entries.refresh->setValue(state.refresh_seconds);
+    entries.tray->setChecked(state.keep_running_in_tray);
 
     // Nothing can fail from here on: replace whatever the work area shows, so
     // that no older action button stays on screen behind the new one.
@@ -114,6 +144,8 @@ void inputlogin(AppState& state)
     work.e1 = entries.user;
     work.e2 = entries.password;
     work.e3 = entries.address;
+    work.refresh_entry = entries.refresh;
+    work.tray_check = entries.tray;
     form->setParent(client_area(work));
     QWidget* shown = form.release();
     work_grid(work)->addWidget(shown, 0, 0, Qt::AlignTop | Qt::AlignLeft);
@@ -138,7 +170,20 @@ void inputloginsave(AppState& state)
         work.e3->setFocus();
         return;
     }
-    database_loginsave(state, {work.e1->text(), typed_password(work.e2), address.address});
+    LoginChange change{work.e1->text(), typed_password(work.e2), address.address};
+    if (work.refresh_entry)
+        change.refresh_seconds =
+            stored_refresh_seconds(QString::number(work.refresh_entry->value()))
+                .value_or(default_refresh_interval);
+    if (work.tray_check)
+        change.keep_running_in_tray = work.tray_check->isChecked();
+    database_loginsave(state, change);
     cleanscreen(work);
-    set_status_text(work, QStringLiteral("Gespeichert. Bitte Neustarten."));
+    state.refresh_seconds = change.refresh_seconds;
+    state.keep_running_in_tray = change.keep_running_in_tray;
+    if (!state.apply_saved_login) {
+        set_status_text(work, QStringLiteral("Gespeichert. Bitte Neustarten."));
+        return;
+    }
+    set_status_text(work, QStringLiteral("Gespeichert. ") + state.apply_saved_login());
 }

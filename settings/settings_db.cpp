@@ -16,6 +16,7 @@
 #include <QTemporaryFile>
 #include <QVariant>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -184,6 +185,8 @@ struct StoredLogin
     QString username;
     QString password;
     QString router_address;
+    QString refresh_seconds;
+    QString keep_running_in_tray;
 };
 
 // Writes each row read, without the password, and returns the last one.
@@ -198,8 +201,11 @@ std::optional<StoredLogin> read_login_row(AppState& state)
     while (query.next()) {
         for (const int column : {0, 2, 3, 4})
             write_out(state, query.value(column).toString());
-        last = StoredLogin{
-            query.value(0).toString(), query.value(1).toString(), query.value(2).toString()};
+        last = StoredLogin{query.value(0).toString(),
+                           query.value(1).toString(),
+                           query.value(2).toString(),
+                           query.value(3).toString(),
+                           query.value(4).toString()};
     }
     if (query.lastError().isValid())
         throw database_error(QStringLiteral("cannot read the login"), query.lastError());
@@ -219,6 +225,15 @@ QString take_router_address(AppState& state, const QString& data3)
     return compiled_in;
 }
 
+void take_live_settings(AppState& state, const StoredLogin& login)
+{
+    // Older files may hold anything in these columns, which nothing read
+    // before: such a text means the default, silently.
+    state.refresh_seconds =
+        stored_refresh_seconds(login.refresh_seconds).value_or(default_refresh_interval);
+    state.keep_running_in_tray = login.keep_running_in_tray == u"1";
+}
+
 // An empty password has nothing to protect; it is stored as the empty text.
 QString protected_form(AppState& state, const QString& password)
 {
@@ -235,6 +250,23 @@ QString non_null(const QString& text)
 }
 
 } // namespace
+
+std::optional<int> stored_refresh_seconds(const QString& data4)
+{
+    const QString text = data4.trimmed();
+    if (text.isEmpty() || text == u"x")
+        return default_refresh_interval;
+    bool number = false;
+    const int seconds = text.toInt(&number);
+    if (!number || seconds < 0 || seconds > max_refresh_interval)
+        return std::nullopt;
+    return seconds == 0 ? 0 : std::max(seconds, min_refresh_interval);
+}
+
+QString refresh_seconds_text(int seconds)
+{
+    return seconds == default_refresh_interval ? QStringLiteral("x") : QString::number(seconds);
+}
 
 void database_exist(AppState& state)
 {
@@ -301,6 +333,7 @@ LoginRead database_login(AppState& state)
         return read;
     }
     state.router.username = login->username;
+    take_live_settings(state, *login);
     const std::optional<QString> password = unprotect_password(
         login->password, [&state](const QString& line) { write_err(state, line); });
     if (!password) {
@@ -321,11 +354,15 @@ void database_loginsave(AppState& state, const LoginChange& login)
 {
     const bool default_address = login.router_address.isEmpty() ||
                                  login.router_address == state.config.default_router_address;
-    QString update = QStringLiteral("UPDATE tabel1 SET data1 = ?, data3 = ? WHERE ID = 1");
+    QString update =
+        QStringLiteral("UPDATE tabel1 SET data1 = ?, data3 = ?, data4 = ?, data5 = ? WHERE ID = 1");
     QVariantList values{non_null(login.username),
-                        default_address ? QStringLiteral("x") : login.router_address};
+                        default_address ? QStringLiteral("x") : login.router_address,
+                        refresh_seconds_text(login.refresh_seconds),
+                        login.keep_running_in_tray ? QStringLiteral("1") : QStringLiteral("x")};
     if (login.password) {
-        update = QStringLiteral("UPDATE tabel1 SET data1 = ?, data3 = ?, data2 = ? WHERE ID = 1");
+        update = QStringLiteral("UPDATE tabel1 SET data1 = ?, data3 = ?, data4 = ?, data5 = ?, "
+                                "data2 = ? WHERE ID = 1");
         values << protected_form(state, *login.password);
     }
     const QString what = QStringLiteral("cannot store the login");

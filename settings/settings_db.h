@@ -8,6 +8,11 @@ struct AppState;
 
 inline const QString database_file_name = QStringLiteral("Kivaro.db");
 
+inline constexpr int default_refresh_interval = 30;
+// A shorter one would keep the router busy for nothing.
+inline constexpr int min_refresh_interval = 10;
+inline constexpr int max_refresh_interval = 3600;
+
 // What the login form stores in the login row.
 struct LoginChange
 {
@@ -17,7 +22,16 @@ struct LoginChange
     // A checked, normalised address; empty or the compiled-in one is stored
     // as "x", so that it follows the program's default.
     QString router_address{};
+    // Seconds between refreshes of the device list; 0 only on opening.
+    int refresh_seconds = default_refresh_interval;
+    bool keep_running_in_tray = false;
 };
+
+// The refresh interval as data4 stores it: "x" or empty for the default,
+// "0" for only on opening, else seconds, at least min_refresh_interval.
+// Nothing for a text that is none of these.
+std::optional<int> stored_refresh_seconds(const QString& data4);
+QString refresh_seconds_text(int seconds);
 
 // Each operation opens "Kivaro.db" in the working directory, does its work
 // and closes it again. Database failures throw DatabaseError.

@@ -9,6 +9,7 @@
 #include "app/router_io.h"
 #include "app/version.h"
 #include "app/work_area.h"
+#include "devices/colored_menu.h"
 #include "devices/device_menus.h"
 #include "devices/live_refresh.h"
 #include "devices/overview_window.h"
@@ -159,6 +160,41 @@ QString read_stored_login(AppState& state)
     return QString();
 }
 
+QString log_in_with_stored_login(AppState& state)
+{
+    const LoginRead login = database_login(state);
+    state.router.base_url = login.router_address;
+    state.router.sid = no_session_id;
+    clear_device_menus(state);
+    state.templatemenu->clear();
+    LiveRefresh* refresh = live_refresh(state);
+    refresh->forget_list();
+    refresh->set_interval(state.refresh_seconds);
+    if (!login.password_read)
+        return QStringLiteral("Nicht angemeldet: das Passwort ist nicht lesbar.");
+    try {
+        // Once per save: a refused login counts towards the router's block.
+        state.router.sid = request_session_id(state.router, router_io(state));
+    } catch (const NetworkError& error) {
+        write_err(state,
+                  QStringLiteral("router login failed at %1: %2")
+                      .arg(state.router.base_url, QString::fromUtf8(error.what())));
+        return router_unreachable_hint(state.router.base_url) + u'.';
+    }
+    if (state.router.sid == no_session_id) {
+        write_out(state, QStringLiteral("Error getting SID"));
+        return QStringLiteral("Anmeldung abgelehnt.");
+    }
+    std::optional<std::vector<DeviceSnapshot>> first_list;
+    run_guarded(state, QStringLiteral("device list"), [&state, &first_list] {
+        first_list = devlist(state);
+    });
+    if (first_list)
+        refresh->take_first_list(std::move(*first_list));
+    run_guarded(state, QStringLiteral("template list"), [&state] { templatelist(state); });
+    return QStringLiteral("Angemeldet.");
+}
+
 // One operation, so that nothing else starts before the menus are filled.
 void connect_as_operation(AppState& state)
 {
@@ -176,6 +212,7 @@ void show_main_window(AppState& state)
     create_status_line(state.work);
     create_support_button(state);
     start_live_refresh(state);
+    state.apply_saved_login = [&state] { return log_in_with_stored_login(state); };
     add_overview_entry(state);
     create_tray(state,
                 {[&state] {

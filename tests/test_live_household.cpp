@@ -10,8 +10,14 @@
 #include "support/test_env.h"
 #include "support/window_fixture.h"
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 using routersim::Fault;
@@ -128,6 +134,10 @@ private slots:
     void failed_refresh_backs_off_with_one_diagnostic();
     void no_refresh_while_renewals_paused();
     void notice_once_and_not_for_what_was_so();
+    void saved_login_applies_at_once_data();
+    void saved_login_applies_at_once();
+    void interval_and_tray_as_stored_data();
+    void interval_and_tray_as_stored();
 
 private:
     void start(int refresh_seconds, const QString& alert = QStringLiteral("0"));
@@ -428,14 +438,114 @@ void TestLiveHousehold::notice_once_and_not_for_what_was_so()
 
     change_from_outside(*m_sim, "calm", QStringLiteral("15282 1-1"));
     // Told only when a list has seen the sensor calm.
-    QSignalSpy refreshed(live_refresh(m_state), &LiveRefresh::refreshed);
-    QVERIFY(refreshed.wait(2500));
+    QTRY_VERIFY_WITH_TIMEOUT(!live_refresh(m_state)->devices().back().alarm, 2500);
     change_from_outside(*m_sim, "alert", QStringLiteral("15282 1-1"));
     QTRY_COMPARE_WITH_TIMEOUT(
         m_state.work.status_info_label->text(), QStringLiteral("Fenster Bad: Alarm"), 2500);
     QTest::qWait(1500);
     QCOMPARE(text_of(m_out).count(QStringLiteral("notice: Fenster Bad: Alarm")), 1);
     QVERIFY(list_requests(*m_sim) >= 2);
+}
+
+void TestLiveHousehold::saved_login_applies_at_once_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("logged_in");
+
+    QTest::newRow("the router's login")
+        << "Passwort" << QString() << "Gespeichert. Angemeldet." << true;
+    QTest::newRow("refused") << "falsch" << QString() << "Gespeichert. Anmeldung abgelehnt."
+                             << false;
+    QTest::newRow("nobody at the address")
+        << "Passwort"
+        << "http://127.0.0.1:1"
+        << "Gespeichert. Fritz-Box unter http://127.0.0.1:1 nicht erreichbar." << false;
+}
+
+// "Speichern" logs in with the new login at once and fills the menus anew;
+// a refused login is sent once and never again by itself.
+void TestLiveHousehold::saved_login_applies_at_once()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, address);
+    QFETCH(QString, status);
+    QFETCH(bool, logged_in);
+
+    start(1);
+    trigger(m_state.app->findChild<QAction*>(QStringLiteral("login_action")));
+    m_state.work.e2->setText(password);
+    if (!address.isNull())
+        m_state.work.e3->setText(address);
+    m_sim->clear_requests();
+    QTest::mouseClick(m_state.work.wbutton, Qt::LeftButton);
+
+    QCOMPARE(m_state.work.status_info_label->text(), status);
+    QCOMPARE(m_state.router.sid != no_session_id, logged_in);
+    QCOMPARE(bool(device_entry(m_state, kaffee_ain)), logged_in);
+    QCOMPARE(list_requests(*m_sim), logged_in ? 1 : 0);
+    const auto responses = [this] {
+        return request_targets(*m_sim).filter(QStringLiteral("response=")).size();
+    };
+    QCOMPARE(responses(), address.isNull() ? 1 : 0);
+    QTest::qWait(1500);
+    QCOMPARE(responses(), address.isNull() ? 1 : 0);
+    // The form stored the default interval; logged out, nothing is read.
+    QCOMPARE(list_requests(*m_sim), logged_in ? 1 : 0);
+}
+
+void TestLiveHousehold::interval_and_tray_as_stored_data()
+{
+    QTest::addColumn<int>("typed");
+    QTest::addColumn<bool>("tray");
+    QTest::addColumn<QString>("data4");
+    QTest::addColumn<QString>("data5");
+    QTest::addColumn<int>("shown_next");
+
+    QTest::newRow("the default") << 30 << false << "x"
+                                 << "x" << 30;
+    QTest::newRow("only on opening, in the tray") << 0 << true << "0"
+                                                  << "1" << 0;
+    QTest::newRow("a minute") << 60 << false << "60"
+                              << "x" << 60;
+    QTest::newRow("too often") << 5 << false << "10"
+                               << "x" << 10;
+}
+
+void TestLiveHousehold::interval_and_tray_as_stored()
+{
+    QFETCH(int, typed);
+    QFETCH(bool, tray);
+    QFETCH(QString, data4);
+    QFETCH(QString, data5);
+    QFETCH(int, shown_next);
+
+    start(1);
+    QAction* login = m_state.app->findChild<QAction*>(QStringLiteral("login_action"));
+    trigger(login);
+    QCOMPARE(m_state.work.refresh_entry->value(), 30);
+    QVERIFY(!m_state.work.tray_check->isChecked());
+    m_state.work.refresh_entry->setValue(typed);
+    m_state.work.tray_check->setChecked(tray);
+    QTest::mouseClick(m_state.work.wbutton, Qt::LeftButton);
+    QCOMPARE(live_refresh(m_state)->rules().interval_seconds(), shown_next);
+    QCOMPARE(m_state.keep_running_in_tray, tray);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "peek");
+        db.setDatabaseName(QStringLiteral("Kivaro.db"));
+        QVERIFY(db.open());
+        QSqlQuery query(QStringLiteral("SELECT data4, data5 FROM tabel1 WHERE ID = 1"), db);
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toString(), data4);
+        QCOMPARE(query.value(1).toString(), data5);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+
+    QTest::qWait(0);
+    trigger(login);
+    QCOMPARE(m_state.work.refresh_entry->value(), shown_next);
+    QCOMPARE(m_state.work.tray_check->isChecked(), tray);
 }
 
 QTEST_MAIN(TestLiveHousehold)

@@ -559,7 +559,8 @@ void TestLoginForm::reopening_leaves_one_form_and_one_button()
     QWidget* client = client_area(m_state.work);
     QCOMPARE(client->findChildren<QPushButton*>(QStringLiteral("action_button")).size(), 1);
     QCOMPARE(client->findChildren<QLabel*>(QStringLiteral("login_user_label")).size(), 1);
-    QCOMPARE(line_entries(), 3);
+    // The three entries and the one inside the interval's spin box.
+    QCOMPARE(line_entries(), 4);
     QCOMPARE(work_area_widgets(m_state).size(), 1);
     QCOMPARE(work_area_widgets(m_state).constFirst()->layout()->itemAt(1)->widget(),
              m_state.work.e1.data());
