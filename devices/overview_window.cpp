@@ -1,11 +1,13 @@
 #include "devices/overview_window.h"
 
 #include "app/app_state.h"
+#include "app/diagnostics.h"
 #include "devices/colored_menu.h"
 #include "devices/device_menus.h"
 #include "devices/live_refresh.h"
 #include "devices/menu_entry.h"
 #include "devices/product_table.h"
+#include "settings/settings_db.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -117,11 +119,46 @@ OverviewWindow::OverviewWindow(AppState& state, QWidget* parent)
     layout->addWidget(m_search);
     layout->addWidget(m_table);
     setTabOrder(m_search, m_table);
-    fit_to_screen(this);
+    restore_place();
 
     if (LiveRefresh* refresh = live_refresh(state))
         connect(refresh, &LiveRefresh::refreshed, this, &OverviewWindow::show_devices);
     show_devices();
+}
+
+OverviewWindow::~OverviewWindow()
+{
+    if (isVisible())
+        keep_place();
+}
+
+// Where it stood at the last start; restoreGeometry moves a window that
+// would be off the screens now back onto one.
+void OverviewWindow::restore_place()
+{
+    QByteArray stored;
+    try {
+        stored = database_overview_geometry(m_state);
+    } catch (const std::exception& error) {
+        write_err(m_state, QStringLiteral("overview: ") + QString::fromUtf8(error.what()));
+    }
+    if (stored.isEmpty() || !restoreGeometry(stored))
+        fit_to_screen(this);
+}
+
+void OverviewWindow::keep_place()
+{
+    try {
+        database_overview_geometry_save(m_state, saveGeometry());
+    } catch (const std::exception& error) {
+        write_err(m_state, QStringLiteral("overview: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+void OverviewWindow::hideEvent(QHideEvent* event)
+{
+    keep_place();
+    QWidget::hideEvent(event);
 }
 
 const DeviceSnapshot* OverviewWindow::device_of(const QModelIndex& index) const

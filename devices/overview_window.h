@@ -36,6 +36,8 @@ class OverviewWindow : public QWidget
 
 public:
     OverviewWindow(AppState& state, QWidget* parent);
+    // Its size and place are kept for the next start.
+    ~OverviewWindow() override;
 
     // The rows anew from the last device list.
     void show_devices();
@@ -43,7 +45,12 @@ public:
     QLineEdit* search() const { return m_search; }
     const OverviewModel& model() const { return m_model; }
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
+    void restore_place();
+    void keep_place();
     void switch_row(const QModelIndex& index);
     void show_entries(const QModelIndex& index, const QPoint& global_position);
     const DeviceSnapshot* device_of(const QModelIndex& index) const;

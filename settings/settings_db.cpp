@@ -348,6 +348,31 @@ LoginRead database_login(AppState& state)
     return read;
 }
 
+QByteArray database_overview_geometry(AppState&)
+{
+    Connection connection;
+    QSqlQuery query(connection.open());
+    if (!query.exec(QStringLiteral("SELECT data6 FROM tabel1 WHERE ID = 1")))
+        throw database_error(QStringLiteral("cannot read the overview's place"), query.lastError());
+    if (!query.next())
+        return QByteArray();
+    const QString stored = query.value(0).toString();
+    // "x" as the seed row has it, or anything older files keep there.
+    return QByteArray::fromBase64(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+}
+
+void database_overview_geometry_save(AppState&, const QByteArray& geometry)
+{
+    Connection connection;
+    QSqlDatabase& db = connection.open();
+    in_transaction(db, [&] {
+        run(db,
+            QStringLiteral("cannot store the overview's place"),
+            QStringLiteral("UPDATE tabel1 SET data6 = ? WHERE ID = 1"),
+            {QString::fromLatin1(geometry.toBase64())});
+    });
+}
+
 // The stored login takes effect at the next start, so AppState stays as it is.
 // A tabel1 without row 1 gets it as a fresh database has it, then the login.
 void database_loginsave(AppState& state, const LoginChange& login)

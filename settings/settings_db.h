@@ -55,5 +55,11 @@ struct LoginRead
     QString router_address;
 };
 LoginRead database_login(AppState& state);
+// Where the overview window stood (QWidget::saveGeometry), kept in data6 of
+// the login row; empty when none is stored. Throws DatabaseError.
+QByteArray database_overview_geometry(AppState& state);
+// Stores it; a missing login row stores nothing. Throws DatabaseError.
+void database_overview_geometry_save(AppState& state, const QByteArray& geometry);
+
 // User name, password and address in one transaction: all or nothing.
 void database_loginsave(AppState& state, const LoginChange& login);

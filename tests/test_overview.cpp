@@ -76,6 +76,7 @@ private slots:
     void click_offers_the_submenu_of_its_row();
     void refresh_keeps_the_selection();
     void cells_read_by_assistive_technology();
+    void size_and_place_kept_for_next_start();
 
 private:
     OverviewWindow* open();
@@ -257,6 +258,25 @@ void TestOverview::cells_read_by_assistive_technology()
     QCOMPARE(table->tableInterface()->columnCount(), int(OverviewModel::column_count));
     QAccessibleInterface* header = table->tableInterface()->cellAt(0, 0);
     QCOMPARE(header->text(QAccessible::Name), QStringLiteral("Kaffee"));
+}
+
+void TestOverview::size_and_place_kept_for_next_start()
+{
+    OverviewWindow* overview = open();
+    QVERIFY(overview);
+    const QRect place(140, 90, 520, 310);
+    overview->setGeometry(place);
+    QTRY_COMPARE(overview->geometry(), place);
+    overview->close();
+
+    renew_state();
+    use_test_router(m_state, m_sim->base_url(), m_out, m_err);
+    run_startup(m_state);
+    show_window(m_state);
+    overview = open();
+    QVERIFY(overview);
+    QCOMPARE(overview->geometry(), place);
+    QCOMPARE(m_err.str(), std::string());
 }
 
 QTEST_MAIN(TestOverview)
