@@ -74,6 +74,9 @@ LiveRefresh::LiveRefresh(AppState& state)
     setObjectName(QStringLiteral("live_refresh"));
     m_clock.start();
     m_timer.setSingleShot(true);
+    // A coarse timer may be late by a twentieth of the interval, and a
+    // refresh every 30 s should be one every 30 s.
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         request(RefreshCause::timer);
         reschedule();
@@ -143,6 +146,7 @@ void LiveRefresh::start_flight()
     auto flight = std::make_shared<Flight>();
     flight->owner = this;
     m_flight = flight;
+    emit started();
     QThreadPool::globalInstance()->start([flight, url, options] {
         try {
             flight->reply = http_get(url, options);

@@ -47,6 +47,8 @@ public:
     struct Flight;
 
 signals:
+    // A refresh's request has gone to the router.
+    void started();
     // After a list was read and the menus follow it.
     void refreshed();
     void landed();

@@ -6,6 +6,7 @@ KIVARO_PACKAGES=(
     qt6-base-dev qt6-base-private-dev libqt6sql6-sqlite qt6-translations-l10n libgl-dev
     libsodium-dev libcurl4-openssl-dev libpugixml-dev
     libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev openssl python3
+    xvfb trayer
 )
 
 # Only for scripts/fuzz and CI: clang with libFuzzer and the sanitizer
