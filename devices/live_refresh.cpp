@@ -63,6 +63,8 @@ struct LiveRefresh::Flight
 {
     QPointer<LiveRefresh> owner;
     std::optional<HttpReply> reply;
+    // Read on the worker too, so that a long list does not hold the window.
+    std::optional<std::vector<DeviceSnapshot>> devices;
     std::exception_ptr failure;
 };
 
@@ -150,6 +152,8 @@ void LiveRefresh::start_flight()
     QThreadPool::globalInstance()->start([flight, url, options] {
         try {
             flight->reply = http_get(url, options);
+            if (is_success(flight->reply->status))
+                flight->devices = read_snapshot(flight->reply->body);
         } catch (...) {
             flight->failure = std::current_exception();
         }
@@ -190,10 +194,12 @@ void LiveRefresh::land(const Flight& flight)
                      .arg(list_command)
                      .arg(reply.status));
         } else {
-            take(read_snapshot(reply.body));
+            take(*flight.devices);
         }
     } catch (const std::exception& error) {
         fail(QString::fromUtf8(error.what()));
+    } catch (...) {
+        fail(QStringLiteral("the request failed"));
     }
     reschedule();
 }
