@@ -61,8 +61,8 @@ struct AppState
     // menus anew; returns how that went, for the status line. Empty where
     // nothing can apply it before the next start.
     std::function<QString()> apply_saved_login;
-    // Called before each request of an operation, so that none overlaps a
-    // refresh of the device list that is under way.
+    // Called before each request (and each other job waited for) of an
+    // operation, so that none overlaps a refresh of the device list under way.
     std::function<void()> before_router_request;
 
     // Empty for the user; tests answer the boxes here.

@@ -83,6 +83,10 @@ WindowClosed::WindowClosed()
 void run_waiting(AppState& state, const std::function<void()>& job, WaitingText text)
 {
     Wait wait(state, text);
+    // Inside the wait, so that what the user presses meanwhile is refused
+    // as during the job itself.
+    if (state.before_router_request)
+        state.before_router_request();
     auto result = std::make_shared<std::promise<void>>();
     std::future<void> done = result->get_future();
     // A pooled thread: starting one for each request costs more than a
@@ -114,6 +118,7 @@ HttpReply
 http_get_waiting(AppState& state, const QString& url, const HttpOptions& options, WaitingText text)
 {
     Wait wait(state, text);
+    // A refresh under way lands first, inside the wait, as in run_waiting.
     if (state.before_router_request)
         state.before_router_request();
     // Carried out by this thread's event loop, the one that also paints:
