@@ -14,7 +14,9 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QStyle>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -67,7 +69,12 @@ QSpinBox* add_refresh_row(QGridLayout* grid, int row)
 // The form's labels and entries in a grid of their own, with the style's
 // margins and spacing, so that the work area itself stays packed for the
 // value panel.
-std::unique_ptr<QWidget> new_form(FormEntries& entries)
+// Six rows above the support button: closer than the style's spacing, little
+// margin above and none below.
+constexpr int form_row_spacing = 2;
+constexpr int form_top_margin = 4;
+
+std::unique_ptr<QWidget> new_form(FormEntries& entries, int status_line_height)
 {
     auto form = std::make_unique<QWidget>();
     form->setObjectName(QStringLiteral("login_form"));
@@ -77,13 +84,26 @@ std::unique_ptr<QWidget> new_form(FormEntries& entries)
     entries.password = add_row(grid, 1, QStringLiteral("Passwort"), "password");
     entries.password->setEchoMode(QLineEdit::Password);
     entries.address = add_row(grid, 2, QStringLiteral("Fritz-Box-Adresse"), "address");
-    entries.refresh = add_refresh_row(grid, 3);
+    // Row 3 is left to the status line, which stands there at a fixed place
+    // and tells, for one, why an address was refused.
+    grid->setRowMinimumHeight(3, status_line_height);
+    entries.refresh = add_refresh_row(grid, 4);
     entries.tray = new QCheckBox(QStringLiteral("Im Infobereich weiterlaufen"));
     entries.tray->setObjectName(QStringLiteral("login_tray_check"));
-    grid->addWidget(entries.tray, 4, 0, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
-    // Five rows above the support button: closer than the style's spacing.
-    grid->setVerticalSpacing(2);
+    grid->addWidget(entries.tray, 5, 0, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->setVerticalSpacing(form_row_spacing);
     return form;
+}
+
+// Row 3 as high as it takes for the row below to begin where the status
+// line ends; the rows above take what the style's fonts need.
+void keep_status_line_clear(QWidget* form, const QWidget* below, int status_line_end)
+{
+    auto* grid = qobject_cast<QGridLayout*>(form->layout());
+    grid->activate();
+    const int top = below->mapTo(form->parentWidget(), QPoint(0, 0)).y();
+    grid->setRowMinimumHeight(3, std::max(0, grid->rowMinimumHeight(3) + status_line_end - top));
+    grid->activate();
 }
 
 void create_save_button(AppState& state)
@@ -91,7 +111,9 @@ void create_save_button(AppState& state)
     auto* button = new QPushButton(QStringLiteral("Speichern"), client_area(state.work));
     button->setObjectName(QStringLiteral("action_button"));
     button->setFixedWidth(width_in_chars(button, 15));
-    place_centre(button, 0.5, 0.6);
+    // Right of the entries, beside the status line: the rows below it need
+    // the width.
+    place_centre(button, 0.82, 0.6);
     connect_operation(
         button, state, QStringLiteral("saving the login"), [&state] { inputloginsave(state); });
     press_on_return(button,
@@ -127,7 +149,8 @@ void inputlogin(AppState& state)
     // Held here until the stored login has been read: when that fails, the
     // new form goes again and a form already on screen keeps working.
     FormEntries entries;
-    std::unique_ptr<QWidget> form = new_form(entries);
+    const QLabel* status = state.work.status_info_label;
+    std::unique_ptr<QWidget> form = new_form(entries, status ? status->height() : 0);
 
     const LoginRead stored = database_login(state);
     entries.user->setText(state.router.username);
@@ -148,11 +171,16 @@ void inputlogin(AppState& state)
     work.tray_check = entries.tray;
     form->setParent(client_area(work));
     QWidget* shown = form.release();
+    // The style's margins at the sides, as the client area's style has them.
+    const QMargins margins = shown->layout()->contentsMargins();
+    shown->layout()->setContentsMargins(margins.left(), form_top_margin, margins.right(), 0);
     work_grid(work)->addWidget(shown, 0, 0, Qt::AlignTop | Qt::AlignLeft);
     create_save_button(state);
     close_on_escape(state, shown, work.wbutton);
     // The layout shows its new widgets only later; the focus needs it shown now.
     shown->show();
+    if (status)
+        keep_status_line_clear(shown, entries.refresh, status->geometry().bottom() + 1);
     work.e1->setFocus();
     // As in a dialog: typing replaces the stored name, a click keeps it.
     work.e1->selectAll();

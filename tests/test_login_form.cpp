@@ -215,12 +215,25 @@ void TestLoginForm::form_widgets_sit_in_their_places()
     QVERIFY(button->isVisible());
     QCOMPARE(button->width(), width_in_chars(button, 15));
     const QPointF centre = QRectF(button->geometry()).center();
-    QVERIFY(qAbs(centre.x() - 0.5 * client->width()) <= 1.0);
+    // Right of the entries: the interval's row below the status line needs the width.
+    QVERIFY(qAbs(centre.x() - 0.82 * client->width()) <= 1.0);
     QVERIFY(qAbs(centre.y() - 0.6 * client->height()) <= 1.0);
     // All within the fixed window, the button clear of the entries.
     QVERIFY(client->rect().contains(form->geometry()));
     QVERIFY(form->geometry().right() < client->width() - margin);
     QVERIFY(entries[2]->geometry().bottom() < button->y());
+    // The interval and the tray's box below the status line, clear of the
+    // button and above the support button.
+    const QRect status = m_state.work.status_info_label->geometry();
+    const QRect support = m_state.amazon_button->geometry();
+    for (const char* name : {"login_refresh_entry", "login_tray_check"}) {
+        auto* widget = form->findChild<QWidget*>(QLatin1String(name));
+        QVERIFY2(widget, name);
+        const QRect place(widget->mapTo(client, QPoint(0, 0)), widget->size());
+        QVERIFY2(place.top() > status.bottom(), name);
+        QVERIFY2(!place.intersects(button->geometry()), name);
+        QVERIFY2(place.bottom() < support.top(), name);
+    }
 
     QCOMPARE(m_state.work.status_info_label->text(), earlier_status);
     QCOMPARE(m_err.str(), std::string());
