@@ -231,6 +231,8 @@ void connect_to_router(AppState& state)
     run_guarded(state, QStringLiteral("settings database"), [&state, &no_login_reason] {
         no_login_reason = read_stored_login(state);
     });
+    // The interval is stored with the login.
+    live_refresh(state)->set_interval(state.refresh_seconds);
     // Without the user's own login (file unreadable or rebuilt, password
     // unreadable) the router would count a failed one and may block the next
     // tries, the user's browser included, so there is no login this run.

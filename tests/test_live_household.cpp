@@ -158,9 +158,11 @@ void TestLiveHousehold::start(int refresh_seconds, const QString& alert)
     m_sim = std::make_unique<Simulator>(Options{}, live_household(alert));
     m_sim->start();
     use_test_router(m_state, m_sim->base_url(), m_out, m_err);
-    m_state.refresh_seconds = refresh_seconds;
     run_startup(m_state);
     QVERIFY(m_state.router.sid != no_session_id);
+    // Start-up took the stored interval, 30 s; tests cannot wait for that.
+    QCOMPARE(live_refresh(m_state)->rules().interval_seconds(), 30);
+    live_refresh(m_state)->set_interval(refresh_seconds);
     show_window(m_state);
     set_status_text(m_state.work, QStringLiteral("vorher"));
     m_sim->clear_requests();
@@ -546,6 +548,13 @@ void TestLiveHousehold::interval_and_tray_as_stored()
     trigger(login);
     QCOMPARE(m_state.work.refresh_entry->value(), shown_next);
     QCOMPARE(m_state.work.tray_check->isChecked(), tray);
+
+    // The next start refreshes at the stored interval.
+    renew_state();
+    use_test_router(m_state, m_sim->base_url(), m_out, m_err);
+    run_startup(m_state);
+    QCOMPARE(live_refresh(m_state)->rules().interval_seconds(), shown_next);
+    QCOMPARE(m_state.keep_running_in_tray, tray);
 }
 
 QTEST_MAIN(TestLiveHousehold)

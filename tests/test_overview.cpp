@@ -90,8 +90,8 @@ void TestOverview::init()
     m_sim = std::make_unique<Simulator>(Options{}, household);
     m_sim->start();
     use_test_router(m_state, m_sim->base_url(), m_out, m_err);
-    m_state.refresh_seconds = 1;
     run_startup(m_state);
+    live_refresh(m_state)->set_interval(1);
     show_window(m_state);
     m_sim->clear_requests();
 }
