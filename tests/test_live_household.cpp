@@ -133,6 +133,7 @@ private slots:
     void refresh_and_operation_never_overlap();
     void failed_refresh_backs_off_with_one_diagnostic();
     void no_refresh_while_renewals_paused();
+    void opening_refreshes_a_stale_list();
     void notice_once_and_not_for_what_was_so();
     void saved_login_applies_at_once_data();
     void saved_login_applies_at_once();
@@ -428,6 +429,26 @@ void TestLiveHousehold::no_refresh_while_renewals_paused()
     trigger(m_state.app->findChild<QAction*>(QStringLiteral("overview_action")));
     QTest::qWait(100);
     QCOMPARE(list_requests(*m_sim), 0);
+}
+
+// Interval 0: only opening "Gerät" reads the list, and only one older than 10 s.
+void TestLiveHousehold::opening_refreshes_a_stale_list()
+{
+    start(0);
+    m_state.devicemenu->popup(QPoint(0, 0));
+    m_state.devicemenu->hide();
+    QTest::qWait(200);
+    QCOMPARE(list_requests(*m_sim), 0);
+
+    QTest::qWait(int(stale_after_ms));
+    QCOMPARE(list_requests(*m_sim), 0);
+    m_state.devicemenu->popup(QPoint(0, 0));
+    QTRY_COMPARE(list_requests(*m_sim), 1);
+    m_state.devicemenu->hide();
+    m_state.devicemenu->popup(QPoint(0, 0));
+    m_state.devicemenu->hide();
+    QTest::qWait(200);
+    QCOMPARE(list_requests(*m_sim), 1);
 }
 
 void TestLiveHousehold::notice_once_and_not_for_what_was_so()
