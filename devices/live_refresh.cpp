@@ -19,6 +19,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QThreadPool>
 
 #include <exception>
@@ -118,7 +119,8 @@ RefreshConditions LiveRefresh::conditions() const
 {
     const QMainWindow* window = m_state.app;
     const bool shown = window && window->isVisible() && !window->isMinimized();
-    const bool in_tray = m_state.keep_running_in_tray && m_state.tray;
+    // The tray's notices are for when nobody looks at the window.
+    const bool in_tray = m_state.tray && m_state.tray->isVisible();
     return {.logged_in = m_state.router.sid != no_session_id,
             .operation_running = is_busy(m_state),
             .renewals_paused = renewals_paused(m_state.router),

@@ -28,7 +28,8 @@ struct RefreshConditions
     bool operation_running = false;
     // Logins are paused after a refused renewal; a refresh would only add to them.
     bool renewals_paused = false;
-    // The window is on the screen, or Kivaro runs on in the tray.
+    // The window is on the screen, or Kivaro's icon is in the tray, whose
+    // notices tell what changed while the window is minimised or hidden.
     bool watched = false;
 };
 
