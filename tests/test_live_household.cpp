@@ -134,6 +134,7 @@ private slots:
     void failed_refresh_backs_off_with_one_diagnostic();
     void no_refresh_while_renewals_paused();
     void opening_refreshes_a_stale_list();
+    void ended_session_is_renewed_once();
     void notice_once_and_not_for_what_was_so();
     void saved_login_applies_at_once_data();
     void saved_login_applies_at_once();
@@ -449,6 +450,22 @@ void TestLiveHousehold::opening_refreshes_a_stale_list()
     m_state.devicemenu->hide();
     QTest::qWait(200);
     QCOMPARE(list_requests(*m_sim), 1);
+}
+
+// A refresh that finds the session ended logs in again, as a command does,
+// and reads the list with the new session.
+void TestLiveHousehold::ended_session_is_renewed_once()
+{
+    start(1);
+    const QString old_sid = m_state.router.sid;
+    m_sim->expire_sessions();
+    change_from_outside(*m_sim, "on", fernseher_ain);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        entry_background(device_entry(m_state, fernseher_ain)), state_on_colour, 3000);
+    QVERIFY(m_state.router.sid != old_sid && m_state.router.sid != no_session_id);
+    const QStringList sent = request_targets(*m_sim);
+    QCOMPARE(sent.filter(QStringLiteral("response=")).size(), 1);
+    QVERIFY2(m_err.str().empty(), m_err.str().c_str());
 }
 
 void TestLiveHousehold::notice_once_and_not_for_what_was_so()
