@@ -44,16 +44,18 @@ public:
     void note_state(const QString& ain, const QString& state);
     const RefreshRules& rules() const { return m_rules; }
 
-    struct Flight;
-
 signals:
     // A refresh's request has gone to the router.
     void started();
     // After a list was read and the menus follow it.
     void refreshed();
+    // A refresh's request has come back, whatever it brought.
     void landed();
 
 private:
+    // What the worker thread hands back.
+    struct Flight;
+
     RefreshConditions conditions() const;
     void start_flight();
     void land(const Flight& flight);
