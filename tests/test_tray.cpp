@@ -2,6 +2,9 @@
 #include "app/busy.h"
 #include "app/notices.h"
 #include "app/work_area.h"
+#include "devices/colored_menu.h"
+#include "devices/live_refresh.h"
+#include "shell/startup.h"
 #include "support/test_env.h"
 #include "support/window_fixture.h"
 
@@ -24,6 +27,7 @@ private slots:
 
     void notice_goes_where_it_is_seen();
     void tray_menu_and_running_on();
+    void hidden_window_refreshes_only_with_a_tray();
 
 private:
     bool m_tray = false;
@@ -97,6 +101,34 @@ void TestTray::tray_menu_and_running_on()
     QVERIFY(!m_state.app->close());
     QVERIFY(!m_state.app->isVisible());
     QVERIFY(m_state.tray->isVisible());
+}
+
+// The tray's notices are for when nobody looks at the window: with a tray
+// the refresh goes on while the window is hidden; without one it rests.
+void TestTray::hidden_window_refreshes_only_with_a_tray()
+{
+    const std::string household =
+        R"(<scenario><devicelist version="1"><device identifier="11657 1" functionbitmask="35712" )"
+        R"(productname="FRITZ!DECT 200"><present>1</present><name>Kaffee</name>)"
+        R"(<switch><state>0</state></switch></device></devicelist></scenario>)";
+    renew_state();
+    m_sim = std::make_unique<routersim::Simulator>(routersim::Options{}, household);
+    m_sim->start();
+    use_test_router(m_state, m_sim->base_url(), m_out, m_err);
+    run_startup(m_state);
+    show_window(m_state);
+    live_refresh(m_state)->set_interval(1);
+    m_state.app->hide();
+    QVERIFY(m_sim->change_from_outside("on", "11657 1"));
+
+    QAction* entry = entry_labelled(product_menu(m_state, "dect200menu"), QStringLiteral("Kaffee"));
+    QVERIFY(entry);
+    if (m_state.tray) {
+        QTRY_COMPARE_WITH_TIMEOUT(entry_background(entry), state_on_colour, 2500);
+        return;
+    }
+    QTest::qWait(2500);
+    QCOMPARE(entry_background(entry), state_off_colour);
 }
 
 QTEST_MAIN(TestTray)
