@@ -49,7 +49,9 @@ QLineEdit* add_row(QGridLayout* grid, int row, const QString& label_text, const 
     return entry;
 }
 
-// "Aktualisieren alle ... Sekunden"; 0 reads "nur beim Öffnen".
+// "Aktualisieren alle ... Sekunden"; 0 reads "nur beim Öffnen". Typed like
+// the entries above (the arrow keys step it), without the arrow buttons,
+// whose width would reach the button beside it in wider fonts.
 QSpinBox* add_refresh_row(QGridLayout* grid, int row)
 {
     auto* label = new QLabel(QStringLiteral("Aktualisieren alle"));
@@ -58,11 +60,14 @@ QSpinBox* add_refresh_row(QGridLayout* grid, int row)
     entry->setObjectName(QStringLiteral("login_refresh_entry"));
     entry->setRange(0, max_refresh_interval);
     entry->setSingleStep(10);
+    entry->setButtonSymbols(QAbstractSpinBox::NoButtons);
     entry->setSuffix(QStringLiteral(" Sekunden"));
     entry->setSpecialValueText(QStringLiteral("nur beim Öffnen"));
     label->setBuddy(entry);
     grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    grid->addWidget(entry, row, 1);
+    // As wide as its texts, not as the entries above: the button beside it
+    // begins where they end.
+    grid->addWidget(entry, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
     return entry;
 }
 
