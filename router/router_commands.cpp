@@ -50,6 +50,9 @@ const std::map<QString, QStringList>& command_parameters()
          {QStringLiteral("ain"), QStringLiteral("endtimestamp"), QStringLiteral("sid")}},
         {QStringLiteral("sethkrwindowopen"),
          {QStringLiteral("ain"), QStringLiteral("endtimestamp"), QStringLiteral("sid")}},
+        {QStringLiteral("gettriggerlistinfos"), {QStringLiteral("sid")}},
+        {QStringLiteral("settriggeractive"),
+         {QStringLiteral("ain"), QStringLiteral("active"), QStringLiteral("sid")}},
     };
     return table;
 }
