@@ -5,15 +5,11 @@
 #include "app/diagnostics.h"
 #include "app/router_wait.h"
 #include "app/work_area.h"
+#include "devices/readout_texts.h"
 #include "router/errors.h"
 
 #include <QAbstractButton>
 #include <QAction>
-
-QString not_supported_text(const QString& command)
-{
-    return QStringLiteral("Diese Fritz-Box unterstützt %1 nicht.").arg(command);
-}
 
 void start_operation(AppState& state, const QString& what, const std::function<void()>& operation)
 {

@@ -8,9 +8,6 @@ class QAction;
 class QAbstractButton;
 struct AppState;
 
-// The status line when the router does not know a command (older firmware).
-QString not_supported_text(const QString& command);
-
 // Runs one operation to its end. A failure ends it with one diagnostic line;
 // no exception ever reaches the event loop. A command the router does not
 // know also says so in the status line. Inside another operation (the steps

@@ -438,11 +438,13 @@ void TestFeatureEntries::unsupported_command_says_so_data()
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("shown");
 
-    const QString no_boost = QStringLiteral("Diese Fritz-Box unterstützt sethkrboost nicht.");
-    const QString no_window = QStringLiteral("Diese Fritz-Box unterstützt sethkrwindowopen nicht.");
-    const QString no_blind = QStringLiteral("Diese Fritz-Box unterstützt setblind nicht.");
-    const QString no_level =
-        QStringLiteral("Diese Fritz-Box unterstützt setlevelpercentage nicht.");
+    const QString no_boost = QStringLiteral("Diese Fritz-Box unterstützt Boost nicht.");
+    const QString no_window =
+        QStringLiteral("Diese Fritz-Box unterstützt den Fenster-offen-Modus nicht.");
+    const QString no_blind =
+        QStringLiteral("Diese Fritz-Box unterstützt das Steuern von Rollläden nicht.");
+    const QString no_level = QStringLiteral(
+        "Diese Fritz-Box unterstützt das Einstellen von Helligkeit und Position nicht.");
     const QString blind = QStringLiteral("Rollladen Terrasse");
     QTest::newRow("boost on old firmware") << "old" << QString() << 400 << "dect301menu"
                                            << "Wohnzimmer Heizung"
@@ -463,18 +465,19 @@ void TestFeatureEntries::unsupported_command_says_so_data()
         << "8.x"
         << "getswitchpower" << 400 << "dect200menu"
         << "Kaffeemaschine"
-        << "Leistung lesen" << QStringLiteral("Diese Fritz-Box unterstützt getswitchpower nicht.");
+        << "Leistung lesen"
+        << QStringLiteral("Diese Fritz-Box unterstützt das Lesen der Leistung nicht.");
     QTest::newRow("energy answered 400")
         << "8.x"
         << "getswitchenergy" << 400 << "dect210menu"
         << "Terrasse"
-        << "Energie lesen" << QStringLiteral("Diese Fritz-Box unterstützt getswitchenergy nicht.");
+        << "Energie lesen"
+        << QStringLiteral("Diese Fritz-Box unterstützt das Lesen der Energie nicht.");
     QTest::newRow("history answered 400")
         << "8.x"
         << "getbasicdevicestats" << 400 << "dect200menu"
         << "Kaffeemaschine"
-        << "Verlauf anzeigen"
-        << QStringLiteral("Diese Fritz-Box unterstützt getbasicdevicestats nicht.");
+        << "Verlauf anzeigen" << QStringLiteral("Diese Fritz-Box unterstützt den Verlauf nicht.");
     QTest::newRow("blind: open on old firmware") << "old" << QString() << 400 << "blindmenu"
                                                  << blind << QStringLiteral("Öffnen") << no_blind;
     QTest::newRow("blind: close on old firmware")
