@@ -41,10 +41,31 @@ QByteArray fetch_feed(AppState& state)
     return reply.body;
 }
 
-// Whether the browser really shows the page is not ours to check.
-void open_in_browser(const QString& address)
+// Whether the browser really shows the page is not ours to check; that no
+// browser could be started is, as Qt says so only on standard error, in English.
+void open_in_browser(AppState& state, const QString& address)
 {
-    QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode));
+    if (QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode)))
+        return;
+    write_err(state, QStringLiteral("no web browser could open ") + address);
+    show_info(state,
+              QStringLiteral("Kein Webbrowser"),
+              QStringLiteral("Kivaro konnte keinen Webbrowser öffnen. Bitte öffnen Sie diese "
+                             "Adresse selbst:\n") +
+                  address);
+}
+
+// As the version box writes it: 0.40, 1.00; a version with more decimals
+// keeps them.
+QString version_text(double version)
+{
+    const QString two_decimals = QString::number(version, 'f', 2);
+    return two_decimals.toDouble() == version ? two_decimals : QString::number(version, 'g', 15);
+}
+
+QString found_text(double offered)
+{
+    return QStringLiteral("\n\nGefunden: Version ") + version_text(offered);
 }
 
 } // namespace
@@ -58,11 +79,14 @@ void update_check(AppState& state)
         if (ask_yes_no(state,
                        QStringLiteral("Update"),
                        QStringLiteral("Es gibt eine neuere Version. Möchten Sie die Homepage zum "
-                                      "Download besuchen?")))
-            open_in_browser(state.config.download_page_url);
+                                      "Download besuchen?") +
+                           found_text(offered)))
+            open_in_browser(state, state.config.download_page_url);
         return;
     }
-    show_info(state, QStringLiteral("Update"), QStringLiteral("Sie haben die Aktuelle Version"));
+    show_info(state,
+              QStringLiteral("Update"),
+              QStringLiteral("Sie haben die Aktuelle Version") + found_text(offered));
 }
 
 void info_version(AppState& state)
@@ -78,7 +102,7 @@ void info_homepage(AppState& state)
                              state.config.homepage_url +
                              QStringLiteral(" in Ihrem Browser öffnen?");
     if (ask_yes_no(state, QStringLiteral("Info"), question))
-        open_in_browser(state.config.homepage_url);
+        open_in_browser(state, state.config.homepage_url);
 }
 
 void amazon(AppState& state)
@@ -87,5 +111,5 @@ void amazon(AppState& state)
             state,
             QStringLiteral("Einkauf bei Amazon"),
             QStringLiteral("Möchten Sie uns jetzt mit einem Einkauf bei Amazon unterstützen?")))
-        open_in_browser(state.config.shop_url);
+        open_in_browser(state, state.config.shop_url);
 }

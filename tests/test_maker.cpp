@@ -310,6 +310,7 @@ private slots:
     void version_box_shows_two_decimals_data();
     void version_box_shows_two_decimals();
     void all_four_work_after_refused_login();
+    void no_browser_says_so();
 
 private:
     void open_window();
@@ -506,23 +507,26 @@ void TestMaker::update_check_compares_versions_data()
 {
     QTest::addColumn<QByteArray>("feed");
     QTest::addColumn<bool>("newer");
-    QTest::newRow("same 0.4") << feed_of(windows("0.4")) << false;
-    QTest::newRow("same 0.40") << feed_of(windows("0.40")) << false;
-    QTest::newRow("0.41") << feed_of(windows("0.41")) << true;
-    QTest::newRow("1.0") << feed_of(windows("1.0")) << true;
-    QTest::newRow("0.10 is older") << feed_of(windows("0.10")) << false;
-    QTest::newRow("0.5 then 0.3") << feed_of(windows("0.5") + windows("0.3")) << false;
-    QTest::newRow("0.3 then 0.5") << feed_of(windows("0.3") + windows("0.5")) << true;
-    QTest::newRow("blanks around") << feed_of(windows("  0.5  ")) << true;
-    QTest::newRow("line ends around") << feed_of(windows("\n0.41\n")) << true;
+    QTest::addColumn<QString>("found");
+    QTest::newRow("same 0.4") << feed_of(windows("0.4")) << false << "0.40";
+    QTest::newRow("same 0.40") << feed_of(windows("0.40")) << false << "0.40";
+    QTest::newRow("0.41") << feed_of(windows("0.41")) << true << "0.41";
+    QTest::newRow("1.0") << feed_of(windows("1.0")) << true << "1.00";
+    QTest::newRow("0.10 is older") << feed_of(windows("0.10")) << false << "0.10";
+    QTest::newRow("0.5 then 0.3") << feed_of(windows("0.5") + windows("0.3")) << false << "0.30";
+    QTest::newRow("0.3 then 0.5") << feed_of(windows("0.3") + windows("0.5")) << true << "0.50";
+    QTest::newRow("blanks around") << feed_of(windows("  0.5  ")) << true << "0.50";
+    QTest::newRow("line ends around") << feed_of(windows("\n0.41\n")) << true << "0.41";
+    QTest::newRow("three decimals") << feed_of(windows("0.415")) << true << "0.415";
     QTest::newRow("newer only nested")
-        << feed_of(windows("0.4") + "<beta>" + windows("9.0") + "</beta>") << false;
+        << feed_of(windows("0.4") + "<beta>" + windows("9.0") + "</beta>") << false << "0.40";
 }
 
 void TestMaker::update_check_compares_versions()
 {
     QFETCH(QByteArray, feed);
     QFETCH(bool, newer);
+    QFETCH(QString, found);
     open_window();
     const auto server = start_feed();
     QVERIFY(server->valid());
@@ -534,7 +538,9 @@ void TestMaker::update_check_compares_versions()
     QCOMPARE(m_boxes.seen().size(), 1);
     const BoxAnswers::SeenBox& box = m_boxes.seen().constFirst();
     QCOMPARE(box.title, QStringLiteral("Update"));
-    QCOMPARE(box.text, newer ? newer_text : current_text);
+    QCOMPARE(box.text,
+             (newer ? newer_text : current_text) + QStringLiteral("\n\nGefunden: Version ") +
+                 found);
     QCOMPARE(box.icon, newer ? QMessageBox::Question : QMessageBox::Information);
     QCOMPARE(box.text_format, Qt::PlainText);
     QCOMPARE(shown_texts(box.button_texts),
@@ -604,9 +610,10 @@ void TestMaker::questions_open_only_on_yes_data()
     QTest::addColumn<QString>("opened");
     const auto yes = QMessageBox::Yes;
     const auto no = QMessageBox::No;
-    QTest::newRow("update, yes") << "update_action" << yes << "Update" << newer_text
+    const QString update_text = newer_text + QStringLiteral("\n\nGefunden: Version 0.41");
+    QTest::newRow("update, yes") << "update_action" << yes << "Update" << update_text
                                  << config.download_page_url;
-    QTest::newRow("update, no") << "update_action" << no << "Update" << newer_text << QString();
+    QTest::newRow("update, no") << "update_action" << no << "Update" << update_text << QString();
     QTest::newRow("homepage, yes")
         << "homepage_action" << yes << "Info" << homepage_text << config.homepage_url;
     QTest::newRow("homepage, no") << "homepage_action" << no << "Info" << homepage_text
@@ -702,7 +709,7 @@ void TestMaker::all_four_work_after_refused_login()
     for (const BoxAnswers::SeenBox& box : m_boxes.seen())
         titles.append(box.title);
     QCOMPARE(titles, QStringList({"Info", "Update", "Info", "Info", "Einkauf bei Amazon"}));
-    QCOMPARE(m_boxes.seen()[1].text, newer_text);
+    QCOMPARE(m_boxes.seen()[1].text, newer_text + QStringLiteral("\n\nGefunden: Version 0.50"));
     QCOMPARE(m_boxes.seen()[2].text, QStringLiteral("Version: 0.40"));
     const Config config = default_config();
     QCOMPARE(m_browser.urls,
@@ -710,6 +717,31 @@ void TestMaker::all_four_work_after_refused_login()
                           QUrl(config.homepage_url, QUrl::StrictMode),
                           QUrl(config.shop_url, QUrl::StrictMode)}));
     QCOMPARE(m_err.str(), errors_at_start);
+}
+
+// Without a browser to hand the page to, Qt only warns in English on
+// standard error; the user gets a box with the address and the log a line.
+void TestMaker::no_browser_says_so()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    open_window();
+    m_boxes.answer_next(QMessageBox::Yes);
+    m_boxes.answer_next(QMessageBox::Ok);
+
+    QVERIFY(trigger(m_state, QStringLiteral("homepage_action")));
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_browser, "open");
+
+    QCOMPARE(m_boxes.seen().size(), 2);
+    const BoxAnswers::SeenBox& box = m_boxes.seen().constLast();
+    QCOMPARE(box.title, QStringLiteral("Kein Webbrowser"));
+    QCOMPARE(box.text,
+             QStringLiteral("Kivaro konnte keinen Webbrowser öffnen. Bitte öffnen Sie diese "
+                            "Adresse selbst:\n") +
+                 m_state.config.homepage_url);
+    QCOMPARE(box.icon, QMessageBox::Information);
+    QVERIFY(m_browser.urls.isEmpty());
+    QCOMPARE(text_of(m_err).trimmed(),
+             QStringLiteral("no web browser could open ") + m_state.config.homepage_url);
 }
 
 QTEST_MAIN(TestMaker)
