@@ -179,6 +179,7 @@ private slots:
     void request_targets_are_raw_and_in_order();
     void taken_port_is_refused();
     void program_ends_on_a_taken_port();
+    void program_prints_its_help();
     void bad_scenario_throws_data();
     void bad_scenario_throws();
     void generated_household();
@@ -884,6 +885,19 @@ void TestRouterSim::program_ends_on_a_taken_port()
     const QString error = QString::fromLocal8Bit(program.readAllStandardError());
     QVERIFY2(error.contains(QStringLiteral("127.0.0.1:%1 is taken").arg(port)), qPrintable(error));
     QVERIFY(program.readAllStandardOutput().isEmpty());
+}
+
+void TestRouterSim::program_prints_its_help()
+{
+    QProcess program;
+    program.start(QStringLiteral(KIVARO_ROUTER_SIM_PROGRAM), {QStringLiteral("--help")});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    const QString help = QString::fromLocal8Bit(program.readAllStandardOutput());
+    QVERIFY2(help.startsWith(QStringLiteral("usage: kivaro-router-sim")), qPrintable(help));
+    QVERIFY2(help.contains(QStringLiteral("--scenario FILE")), qPrintable(help));
+    QVERIFY(program.readAllStandardError().isEmpty());
 }
 
 void TestRouterSim::bad_scenario_throws_data()

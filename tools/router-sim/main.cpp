@@ -29,7 +29,30 @@ constexpr const char* usage =
     "       [--delay-ms N] [--expire-after-requests N] [--expire-after-seconds S]\n"
     "       [--txbusy-ms N]\n"
     "       [--port-file PATH] [--exit-after-seconds S] [--verbose]\n"
+    "       kivaro-router-sim --help\n"
     "Serves on 127.0.0.1 until SIGINT/SIGTERM or --exit-after-seconds (default 3600).\n";
+
+constexpr const char* help =
+    "A simulated home router for Kivaro's demo, tests and benchmark: the login page\n"
+    "and the smart-home commands, serving the household of a scenario file.\n"
+    "\n"
+    "  --scenario FILE             serve this scenario (tools/router-sim/scenarios/demo.xml)\n"
+    "  --generate N                serve a generated household of N devices instead\n"
+    "  --port P                    listen on 127.0.0.1:P (default: a free port)\n"
+    "  --port-file PATH            write the port there once listening\n"
+    "  --user U, --password P      the login the router accepts (Username, Passwort)\n"
+    "  --challenge C               the MD5 login challenge\n"
+    "  --pbkdf2-challenge C        the PBKDF2 login challenge\n"
+    "  --sid-on-first-reply        the first login reply already carries a session\n"
+    "  --block-after-failed-logins N, --block-seconds S\n"
+    "                              block logins for S seconds after N failed ones\n"
+    "  --delay-ms N                wait N ms before every reply\n"
+    "  --expire-after-requests N   a session ends after N commands\n"
+    "  --expire-after-seconds S    a session idle for S seconds ends\n"
+    "  --txbusy-ms N               on 8.x, a switched device stays busy N ms\n"
+    "  --exit-after-seconds S      stop after S seconds\n"
+    "  --verbose                   print every request (session id masked) to stderr\n"
+    "  --help                      print this help and exit\n";
 
 struct Arguments
 {
@@ -40,6 +63,7 @@ struct Arguments
     std::string port_file;
     int exit_after_seconds = 3600;
     bool verbose = false;
+    bool help = false;
 };
 
 int to_number(const std::string& flag, const std::string& text)
@@ -62,6 +86,10 @@ Arguments parse_arguments(int argc, char** argv)
     Arguments arguments;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
+        if (flag == "--help" || flag == "-h") {
+            arguments.help = true;
+            return arguments;
+        }
         if (flag == "--sid-on-first-reply") {
             arguments.options.sid_on_first_reply = true;
             continue;
@@ -184,6 +212,10 @@ int main(int argc, char** argv)
     } catch (const std::exception& error) {
         std::cerr << "kivaro-router-sim: " << error.what() << '\n' << usage;
         return 2;
+    }
+    if (arguments.help) {
+        std::cout << usage << '\n' << help;
+        return 0;
     }
     try {
         serve(arguments);
