@@ -27,6 +27,22 @@ missing_packages() {
     done
 }
 
+# Runs one apt-get command. While another installation holds the package
+# manager's lock, apt says so in a line about lock files and process ids;
+# this says what it means instead.
+run_apt() {
+    local errors status=0
+    errors=$(mktemp)
+    "$@" 2>"$errors" || status=$?
+    if [ "$status" -ne 0 ] && grep -qiE 'could not get lock|unable to acquire the dpkg frontend lock|unable to lock' "$errors"; then
+        echo "apt is busy: another installation is running; try again when it has finished" >&2
+    else
+        cat "$errors" >&2
+    fi
+    rm -f "$errors"
+    return "$status"
+}
+
 # Installs the given packages, by default KIVARO_PACKAGES, when missing.
 ensure_packages() {
     local packages=("$@")
@@ -53,7 +69,7 @@ ensure_packages() {
         fi
     fi
     echo "Installing: $missing"
-    "${sudo[@]}" apt-get update
+    run_apt "${sudo[@]}" apt-get update
     # shellcheck disable=SC2086
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends $missing
+    run_apt "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
 }
