@@ -12,7 +12,9 @@ else()
     # goes into Debian's copyright file below. Its README is the users' one:
     # setting Kivaro up and where its files are, not how it is built.
     set(KIVARO_INSTALL_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/kivaro")
-    install(FILES packaging/linux/README.md DESTINATION "${KIVARO_INSTALL_DOCDIR}")
+    # The users' texts are German as the program is; the English ones stay beside them.
+    install(FILES packaging/linux/README.md packaging/linux/LIESMICH.md
+        DESTINATION "${KIVARO_INSTALL_DOCDIR}")
 endif()
 install(FILES THIRD-PARTY-NOTICES.md DESTINATION "${KIVARO_INSTALL_DOCDIR}")
 
@@ -58,7 +60,7 @@ if(UNIX AND NOT APPLE)
     endif()
 
     find_program(KIVARO_GZIP gzip REQUIRED)
-    foreach(document IN ITEMS debian/changelog linux/kivaro.1)
+    foreach(document IN ITEMS debian/changelog linux/kivaro.1 linux/kivaro.de.1)
         get_filename_component(name "${document}" NAME)
         add_custom_command(OUTPUT "${packaging_out}/${name}.gz"
             COMMAND "${CMAKE_COMMAND}" -E copy
@@ -71,4 +73,7 @@ if(UNIX AND NOT APPLE)
     add_custom_target(kivaro_documents ALL DEPENDS ${compressed_documents})
     install(FILES "${packaging_out}/changelog.gz" DESTINATION "${KIVARO_INSTALL_DOCDIR}")
     install(FILES "${packaging_out}/kivaro.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+    install(FILES "${packaging_out}/kivaro.de.1.gz"
+        DESTINATION "${CMAKE_INSTALL_MANDIR}/de/man1"
+        RENAME kivaro.1.gz)
 endif()
