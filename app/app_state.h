@@ -41,6 +41,8 @@ struct AppState
     // the device list shows a device of that kind.
     std::vector<ColoredMenu*> kind_menus;
     ColoredMenu* templatemenu = nullptr;
+    // Hidden until the router answers its list of routines.
+    ColoredMenu* routinemenu = nullptr;
     QPushButton* amazon_button = nullptr;
     WorkArea work;
     BusyState busy;

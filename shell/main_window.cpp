@@ -112,6 +112,15 @@ void create_templatemenu(AppState& state)
     state.menubar->addMenu(state.templatemenu);
 }
 
+void create_routinemenu(AppState& state)
+{
+    state.routinemenu = new ColoredMenu(QStringLiteral("&Routine"), state.menubar);
+    state.routinemenu->setObjectName(QStringLiteral("routinemenu"));
+    state.routinemenu->setTearOffEnabled(false);
+    state.menubar->addMenu(state.routinemenu);
+    state.routinemenu->menuAction()->setVisible(false);
+}
+
 void create_support_button(AppState& state)
 {
     auto* button = new QPushButton(QStringLiteral("Unterstützen durch Amazoneinkauf"),

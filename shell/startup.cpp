@@ -13,6 +13,7 @@
 #include "devices/device_menus.h"
 #include "devices/live_refresh.h"
 #include "devices/overview_window.h"
+#include "devices/routine_menu.h"
 #include "devices/templates.h"
 #include "router/errors.h"
 #include "router/router_http.h"
@@ -209,6 +210,7 @@ void show_main_window(AppState& state)
     set_window_icon(state);
     create_menubar(state);
     create_templatemenu(state);
+    create_routinemenu(state);
     create_status_line(state.work);
     create_support_button(state);
     start_live_refresh(state);
@@ -255,6 +257,7 @@ void connect_to_router(AppState& state)
     if (first_list)
         live_refresh(state)->take_first_list(std::move(*first_list));
     run_guarded(state, QStringLiteral("template list"), [&state] { templatelist(state); });
+    run_guarded(state, QStringLiteral("routine list"), [&state] { routinelist(state); });
     end_startup_budget(state.router);
     state.busy.waiting_text = router_waiting_text;
     if (state.work.status_info_label->text() == connecting)

@@ -795,7 +795,10 @@ void TestDeviceMenus::old_router_colours_from_the_list()
                   "FRITZ!DECT 500 > Lampe (RED): An/Aus | Helligkeit | Einschalten | Ausschalten",
                   "FRITZ!DECT 500 > ---"}));
     QCOMPARE(state_requests(sim), QStringList({"1", "2", "3"}));
-    QVERIFY(m_err.str().empty());
+    // Such a router has no routines either; it says so once.
+    QCOMPARE(text_of(m_err),
+             QStringLiteral("routine list failed: router answered gettriggerlistinfos with status "
+                            "400 instead of the list\n"));
 }
 
 // A router that holds every state request costs one time-out, not one per device.
@@ -877,7 +880,7 @@ void TestDeviceMenus::failed_list_keeps_earlier_entries()
     const QString errors = text_of(m_err);
     QCOMPARE(errors.count(u'\n'), 1);
     QVERIFY2(errors.startsWith(QLatin1String("device list failed: ")), qPrintable(errors));
-    QVERIFY(sim.request_targets().back().find("gettemplatelistinfos") != std::string::npos);
+    QVERIFY(request_targets(sim).filter(QStringLiteral("gettemplatelistinfos")).size() == 1);
     QVERIFY(m_state.work.status_info_label);
     QVERIFY(m_state.amazon_button);
 }
@@ -910,7 +913,7 @@ void TestDeviceMenus::error_status_list_is_not_read()
                                               "getdevicelistinfos with status %1")
                                    .arg(fault.status)),
              qPrintable(errors));
-    QVERIFY(sim.request_targets().back().find("gettemplatelistinfos") != std::string::npos);
+    QVERIFY(request_targets(sim).filter(QStringLiteral("gettemplatelistinfos")).size() == 1);
 }
 
 void TestDeviceMenus::names_are_plain_text_data()

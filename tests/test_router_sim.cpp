@@ -562,7 +562,7 @@ void TestRouterSim::readings_data()
         << QByteArray("getdeviceinfos&ain=11657%209999999") << 400 << QByteArray();
     QTest::newRow("identifier with '+'")
         << QByteArray("gettemperature&ain=11657+0377061") << 400 << QByteArray();
-    QTest::newRow("unknown command") << QByteArray("gettriggerlistinfos") << 400 << QByteArray();
+    QTest::newRow("unknown command") << QByteArray("getweatherinfos") << 400 << QByteArray();
 }
 
 void TestRouterSim::readings()

@@ -229,7 +229,8 @@ void TestStartup::good_login_builds_window_and_menus()
                           "/login_sid.lua?username",
                           "getdevicelistinfos",
                           "getdeviceinfos",
-                          "gettemplatelistinfos"}));
+                          "gettemplatelistinfos",
+                          "gettriggerlistinfos"}));
     QVERIFY(m_out.str().find("DatabaseBuild") != std::string::npos);
 
     QMainWindow* window = m_state.app;
@@ -721,7 +722,7 @@ void TestStartup::refused_login_shows_box_and_leaves_menus_empty()
     for (QMenu* menu : m_state.devicemenu->findChildren<QMenu*>())
         QVERIFY(menu->actions().isEmpty());
     QVERIFY(m_state.templatemenu->actions().isEmpty());
-    QCOMPARE(m_state.menubar->actions().size(), 4);
+    QCOMPARE(action_texts(m_state.menubar->actions()).size(), 4);
     QCOMPARE(m_state.work.status_info_label->text(),
              QStringLiteral("Nicht angemeldet: Login unter Datei > Login eingeben"));
 }
@@ -767,7 +768,7 @@ void TestStartup::failed_login_goes_on_without_session()
     QCOMPARE(m_state.work.status_info_label->text(), hint);
     QVERIFY(m_err.str().find("router login failed") != std::string::npos);
     QVERIFY(m_out.str().find("Error getting SID") == std::string::npos);
-    QCOMPARE(m_state.menubar->actions().size(), 4);
+    QCOMPARE(action_texts(m_state.menubar->actions()).size(), 4);
     QVERIFY(product_menu(m_state, "dect200menu")->actions().isEmpty());
     QVERIFY(m_state.work.status_info_label);
 }
@@ -895,7 +896,7 @@ void TestStartup::unreadable_database_skips_login()
     QCOMPARE(m_boxes.seen()[0].text, settings_unreadable_text);
     QVERIFY(settings_unreadable_text.contains(QStringLiteral("Kivaro.db")));
     QCOMPARE(m_state.work.status_info_label->text(), not_logged_in_text);
-    QCOMPARE(m_state.menubar->actions().size(), 4);
+    QCOMPARE(action_texts(m_state.menubar->actions()).size(), 4);
     QVERIFY(product_menu(m_state, "dect200menu")->actions().isEmpty());
     QVERIFY(m_state.templatemenu->actions().isEmpty());
     QVERIFY(m_state.amazon_button);
@@ -913,7 +914,7 @@ void TestStartup::check_login_skipped(const Simulator& sim, const QString& box_t
     QCOMPARE(m_boxes.seen()[0].text, box_text);
     QVERIFY(box_text.contains(QStringLiteral("„Datei“ > „Login“")));
     QVERIFY(m_out.str().find("Error getting SID") == std::string::npos);
-    QCOMPARE(m_state.menubar->actions().size(), 4);
+    QCOMPARE(action_texts(m_state.menubar->actions()).size(), 4);
     QVERIFY(product_menu(m_state, "dect200menu")->actions().isEmpty());
     QVERIFY(m_state.templatemenu->actions().isEmpty());
     QVERIFY(m_state.amazon_button);

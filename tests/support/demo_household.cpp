@@ -20,6 +20,11 @@ void DemoHouseholdFixture::start_demo(const char* firmware, const routersim::Opt
     m_state.app->show();
     set_status_text(m_state.work, QStringLiteral("vorher"));
     m_sim->clear_requests();
+    // What start-up writes: nothing, except that a router before 7.39 refuses
+    // the routine list; the tests look at what the entry writes.
+    for (const QString& line : text_of(m_err).split(u'\n', Qt::SkipEmptyParts))
+        QVERIFY2(line.startsWith(QStringLiteral("routine list failed: ")), qPrintable(line));
+    m_err.str(std::string());
 }
 
 QAction* DemoHouseholdFixture::device_entry(const QString& menu, const QString& device) const

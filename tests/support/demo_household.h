@@ -43,7 +43,7 @@ class DemoHouseholdFixture : public WindowFixture
 protected:
     // The demo household on the firmware it names ("8.x") or another one,
     // both clocks at demo::noon, logged in, the window shown, the status line
-    // "vorher" and no request recorded yet.
+    // "vorher", no request recorded yet and nothing on the error stream.
     void start_demo(const char* firmware = "8.x", const routersim::Options& options = {});
     // The entry of a device in the submenu of that object name.
     QAction* device_entry(const QString& menu, const QString& device) const;

@@ -17,6 +17,7 @@ void build_window(AppState& state)
     create_main_window(state);
     create_menubar(state);
     create_templatemenu(state);
+    create_routinemenu(state);
     create_status_line(state.work);
     create_support_button(state);
 }
@@ -44,8 +45,10 @@ QStringList device_menu_texts()
 QStringList action_texts(const QList<QAction*>& actions)
 {
     QStringList texts;
-    for (QAction* action : actions)
-        texts.append(action->isSeparator() ? QStringLiteral("---") : plain_label(action));
+    for (QAction* action : actions) {
+        if (action->isVisible())
+            texts.append(action->isSeparator() ? QStringLiteral("---") : plain_label(action));
+    }
     return texts;
 }
 

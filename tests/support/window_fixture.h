@@ -28,7 +28,8 @@ void build_window(AppState& state);
 // Shows the window and waits until it is on the screen.
 void show_window(AppState& state);
 
-// The label of each action as the user reads it, "---" for a separator.
+// The label of each action as the user reads it, "---" for a separator;
+// hidden actions are not read.
 QStringList action_texts(const QList<QAction*>& actions);
 // What "Gerät" always lists: the seven product submenus, each followed by a separator.
 QStringList device_menu_texts();

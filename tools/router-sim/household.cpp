@@ -246,6 +246,9 @@ Household::Household(const std::string& scenario_xml)
     }
     m_devicelist = only_child(root, "devicelist");
     m_templatelist = only_child(root, "templatelist");
+    m_triggerlist = only_child(root, "triggerlist");
+    m_routines = Routines(m_triggerlist);
+    m_relative_times = RelativeTimes(root);
     take_template_settings();
     take_outside_changes(root);
 }
@@ -261,6 +264,7 @@ Reply Household::run(const std::string& command, const Params& params)
     settle_switches();
     end_due_modes();
     take_due_outside_changes();
+    m_relative_times.update(now());
     // Every command the simulated router knows; the others it answers with 400.
     using Handler = Reply (Household::*)(const Params&);
     static const std::map<std::string, Handler> handlers = {
@@ -285,6 +289,8 @@ Reply Household::run(const std::string& command, const Params& params)
         {"getswitchpower", &Household::getswitchpower},
         {"getswitchenergy", &Household::getswitchenergy},
         {"getbasicdevicestats", &Household::getbasicdevicestats},
+        {"gettriggerlistinfos", &Household::gettriggerlistinfos},
+        {"settriggeractive", &Household::settriggeractive},
     };
     const auto handler = handlers.find(command);
     if (handler == handlers.end()) {
@@ -654,6 +660,16 @@ Reply Household::setblind(const Params& params)
         return bad_request();
     }
     return Reply{};
+}
+
+Reply Household::gettriggerlistinfos(const Params&)
+{
+    return m_routines.list(m_device_firmware);
+}
+
+Reply Household::settriggeractive(const Params& params)
+{
+    return m_routines.set_active(params, m_device_firmware);
 }
 
 } // namespace routersim

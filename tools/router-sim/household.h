@@ -3,6 +3,7 @@
 #include "firmware.h"
 #include "query.h"
 #include "reply.h"
+#include "routines.h"
 
 #include <chrono>
 #include <cstdint>
@@ -101,6 +102,8 @@ private:
     Reply setlevelpercentage(const Params& params);
     Reply applytemplate(const Params& params);
     Reply setblind(const Params& params);
+    Reply gettriggerlistinfos(const Params& params);
+    Reply settriggeractive(const Params& params);
 
     // What devices can do beyond switching (device_features.cpp): power and
     // energy readings, statistics, lamp colours, boost and open window with
@@ -122,6 +125,9 @@ private:
     pugi::xml_document m_document;
     pugi::xml_node m_devicelist;
     pugi::xml_node m_templatelist;
+    pugi::xml_node m_triggerlist;
+    Routines m_routines;
+    RelativeTimes m_relative_times;
     std::optional<std::string> m_user;
     std::optional<std::string> m_password;
     std::optional<Firmware> m_firmware;

@@ -1,6 +1,5 @@
 #include "routines.h"
 
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -8,18 +7,6 @@ namespace routersim {
 namespace {
 
 constexpr const char* relative_time_attribute = "kivaro-seconds-from-now";
-
-Reply bad_request()
-{
-    return Reply{400, ""};
-}
-
-std::string serialised(pugi::xml_node node)
-{
-    std::ostringstream out;
-    node.print(out, "", pugi::format_raw);
-    return out.str();
-}
 
 void collect(pugi::xml_node node, std::vector<std::pair<pugi::xml_node, std::int64_t>>& times)
 {
@@ -51,7 +38,7 @@ Reply Routines::list(Firmware firmware) const
 {
     if (firmware == Firmware::old)
         return bad_request();
-    return Reply{200, serialised(m_triggerlist), "text/xml; charset=utf-8"};
+    return xml_reply(serialised(m_triggerlist));
 }
 
 Reply Routines::set_active(const Params& params, Firmware firmware)
@@ -65,7 +52,7 @@ Reply Routines::set_active(const Params& params, Firmware firmware)
     if (!flag)
         flag = trigger.append_attribute("active");
     flag.set_value(active.c_str());
-    return Reply{200, active + "\n"};
+    return text_reply(active);
 }
 
 RelativeTimes::RelativeTimes(pugi::xml_node root)

@@ -17,6 +17,7 @@ namespace routersim {
 class Routines
 {
 public:
+    Routines() = default;
     explicit Routines(pugi::xml_node triggerlist)
         : m_triggerlist(triggerlist)
     {}
@@ -37,6 +38,7 @@ private:
 class RelativeTimes
 {
 public:
+    RelativeTimes() = default;
     explicit RelativeTimes(pugi::xml_node root);
 
     void update(std::int64_t now);
