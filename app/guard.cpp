@@ -5,7 +5,7 @@
 #include "app/diagnostics.h"
 #include "app/router_wait.h"
 #include "app/work_area.h"
-#include "devices/readout_texts.h"
+#include "devices/household_texts.h"
 #include "router/errors.h"
 
 #include <QAbstractButton>

@@ -1,4 +1,4 @@
-#include "devices/readout_texts.h"
+#include "devices/household_texts.h"
 
 #include <QTest>
 
@@ -28,7 +28,7 @@ ButtonPress never(const char* name)
 } // namespace
 
 // The new readouts in words, and why a change is not sent.
-class TestReadoutTexts : public QObject
+class TestHouseholdTexts : public QObject
 {
     Q_OBJECT
 
@@ -45,7 +45,7 @@ private slots:
     void not_supported_names_the_function();
 };
 
-void TestReadoutTexts::next_change_data()
+void TestHouseholdTexts::next_change_data()
 {
     QTest::addColumn<QDateTime>("when");
     QTest::addColumn<int>("half_degrees");
@@ -62,7 +62,7 @@ void TestReadoutTexts::next_change_data()
     QTest::newRow("on") << at(7, 5, 0) << 254 << QStringLiteral("Heizung Bad: ab 05:00 an");
 }
 
-void TestReadoutTexts::next_change()
+void TestHouseholdTexts::next_change()
 {
     QFETCH(QDateTime, when);
     QFETCH(int, half_degrees);
@@ -73,7 +73,7 @@ void TestReadoutTexts::next_change()
              QStringLiteral("Heizung Bad: keine geplante Änderung"));
 }
 
-void TestReadoutTexts::buttons_data()
+void TestHouseholdTexts::buttons_data()
 {
     QTest::addColumn<std::vector<ButtonPress>>("buttons");
     QTest::addColumn<QString>("text");
@@ -103,14 +103,14 @@ void TestReadoutTexts::buttons_data()
                                 << QStringLiteral("Flur Taster: noch nie gedrückt");
 }
 
-void TestReadoutTexts::buttons()
+void TestHouseholdTexts::buttons()
 {
     QFETCH(std::vector<ButtonPress>, buttons);
     QFETCH(QString, text);
     QCOMPARE(button_text(QStringLiteral("Flur Taster"), buttons, noon), text);
 }
 
-void TestReadoutTexts::alarm_data()
+void TestHouseholdTexts::alarm_data()
 {
     QTest::addColumn<AlarmKind>("kind");
     QTest::addColumn<QString>("state");
@@ -132,7 +132,7 @@ void TestReadoutTexts::alarm_data()
     QTest::newRow("empty state") << AlarmKind::door_window_contact << "" << QString();
 }
 
-void TestReadoutTexts::alarm()
+void TestHouseholdTexts::alarm()
 {
     QFETCH(AlarmKind, kind);
     QFETCH(QString, state);
@@ -140,7 +140,7 @@ void TestReadoutTexts::alarm()
     QCOMPARE(alarm_text(QStringLiteral("Fenster Bad"), kind, state).value_or(QString()), text);
 }
 
-void TestReadoutTexts::refusal_data()
+void TestHouseholdTexts::refusal_data()
 {
     QTest::addColumn<DeviceLocks>("locks");
     QTest::addColumn<bool>("heating");
@@ -160,7 +160,7 @@ void TestReadoutTexts::refusal_data()
         << DeviceLocks{false, false, true, false} << false << QString();
 }
 
-void TestReadoutTexts::refusal()
+void TestHouseholdTexts::refusal()
 {
     QFETCH(DeviceLocks, locks);
     QFETCH(bool, heating);
@@ -169,7 +169,7 @@ void TestReadoutTexts::refusal()
              text);
 }
 
-void TestReadoutTexts::not_supported_names_the_function_data()
+void TestHouseholdTexts::not_supported_names_the_function_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("text");
@@ -184,12 +184,12 @@ void TestReadoutTexts::not_supported_names_the_function_data()
         << "getsomethingnew" << QStringLiteral("Diese Fritz-Box unterstützt diese Funktion nicht.");
 }
 
-void TestReadoutTexts::not_supported_names_the_function()
+void TestHouseholdTexts::not_supported_names_the_function()
 {
     QFETCH(QString, command);
     QFETCH(QString, text);
     QCOMPARE(not_supported_text(command), text);
 }
 
-QTEST_GUILESS_MAIN(TestReadoutTexts)
-#include "test_readout_texts.moc"
+QTEST_GUILESS_MAIN(TestHouseholdTexts)
+#include "test_household_texts.moc"

@@ -1,4 +1,4 @@
-#include "devices/readout_texts.h"
+#include "devices/household_texts.h"
 
 #include "router/number_text.h"
 
