@@ -5,11 +5,52 @@
 #include "app/diagnostics.h"
 #include "app/router_wait.h"
 #include "app/work_area.h"
-#include "devices/household_texts.h"
 #include "router/errors.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QMainWindow>
+
+#include <map>
+
+QString not_supported_text(const QString& command)
+{
+    static const std::map<QString, QString> functions = {
+        {QStringLiteral("sethkrboost"), QStringLiteral("Boost")},
+        {QStringLiteral("sethkrwindowopen"), QStringLiteral("den Fenster-offen-Modus")},
+        {QStringLiteral("getswitchpower"), QStringLiteral("das Lesen der Leistung")},
+        {QStringLiteral("getswitchenergy"), QStringLiteral("das Lesen der Energie")},
+        {QStringLiteral("getbasicdevicestats"), QStringLiteral("den Verlauf")},
+        {QStringLiteral("getdeviceinfos"), QStringLiteral("das Lesen einzelner Geräte")},
+        {QStringLiteral("getcolordefaults"), QStringLiteral("Farben")},
+        {QStringLiteral("setcolor"), QStringLiteral("Farben")},
+        {QStringLiteral("setcolortemperature"), QStringLiteral("Farbtemperaturen")},
+        {QStringLiteral("setblind"), QStringLiteral("das Steuern von Rollläden")},
+        {QStringLiteral("setlevelpercentage"),
+         QStringLiteral("das Einstellen von Helligkeit und Position")},
+        {QStringLiteral("gettriggerlistinfos"), QStringLiteral("Routinen")},
+        {QStringLiteral("settriggeractive"), QStringLiteral("Routinen")},
+    };
+    const auto found = functions.find(command);
+    const QString function =
+        found == functions.end() ? QStringLiteral("diese Funktion") : found->second;
+    return QStringLiteral("Diese Fritz-Box unterstützt %1 nicht.").arg(function);
+}
+
+namespace {
+
+// Once the router has answered a command with 400, no entry offers it any more.
+void hide_entries_for(AppState& state, const QString& command)
+{
+    if (!state.app)
+        return;
+    for (QAction* action : state.app->findChildren<QAction*>()) {
+        if (action->property(entry_command_property).toStringList().contains(command))
+            action->setVisible(false);
+    }
+}
+
+} // namespace
 
 void start_operation(AppState& state, const QString& what, const std::function<void()>& operation)
 {
@@ -28,6 +69,7 @@ void run_guarded(AppState& state, const QString& what, const std::function<void(
     } catch (const CommandNotSupported& error) {
         if (state.work.status_info_label)
             set_status_text(state.work, not_supported_text(error.command));
+        hide_entries_for(state, error.command);
         write_err(state, what + QStringLiteral(" failed: ") + QString::fromUtf8(error.what()));
     } catch (const WindowClosed& closed) {
         // A closed window ends the whole operation, not just this step of it.

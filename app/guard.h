@@ -8,6 +8,14 @@ class QAction;
 class QAbstractButton;
 struct AppState;
 
+// The line that says the router does not know a command (older firmware),
+// naming the function behind it: "Diese Fritz-Box unterstützt Boost nicht."
+QString not_supported_text(const QString& command);
+
+// Property of a menu entry: the router commands it stands for (QStringList).
+// When the router answers one of them with 400, the entry is hidden.
+inline constexpr char entry_command_property[] = "kivaro_command";
+
 // Runs one operation to its end. A failure ends it with one diagnostic line;
 // no exception ever reaches the event loop. A command the router does not
 // know also says so in the status line. Inside another operation (the steps

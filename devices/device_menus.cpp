@@ -1,10 +1,13 @@
 #include "devices/device_menus.h"
 
 #include "app/app_state.h"
+#include "app/diagnostics.h"
 #include "app/guard.h"
 #include "app/router_io.h"
+#include "app/work_area.h"
 #include "devices/colored_menu.h"
 #include "devices/device_operations.h"
+#include "devices/household_texts.h"
 #include "devices/product_table.h"
 #include "router/device_list.h"
 #include "router/device_snapshot.h"
@@ -45,6 +48,23 @@ ColoredMenu* menu_for_device(AppState& state, const DeviceRow& row)
     return make_kind_menu(state, row);
 }
 
+// A locked device, or a thermostat in holiday or summer mode, is not sent
+// the change: the router would not take it, or the mode would undo it.
+bool refused_change(AppState& state, Change change, const DeviceRecord& device)
+{
+    if (change == Change::none)
+        return false;
+    const std::optional<QString> refusal =
+        change_refusal(device.name, device.locks, change == Change::heating);
+    if (!refusal)
+        return false;
+    cleanscreen(state.work);
+    set_status_text(state.work, *refusal);
+    write_out(state,
+              QStringLiteral("not sent to %1 (%2): %3").arg(device.name, device.ain, *refusal));
+    return true;
+}
+
 bool device_gets(const DeviceMenuEntry& entry, const DeviceRecord& device)
 {
     return !entry.needs || device.capabilities.*entry.needs;
@@ -59,6 +79,9 @@ void add_color_submenu(AppState& state,
 {
     auto* submenu = device_menu->addMenu(QString::fromUtf8(entry.label));
     submenu->setTearOffEnabled(false);
+    submenu->menuAction()->setProperty(
+        entry_command_property,
+        QStringList{QString::fromUtf8(entry.command), QStringLiteral("getcolordefaults")});
     const ColorSubmenu which = entry.submenu;
     const QString what = QStringLiteral("%1 (%2)").arg(submenu->title(), device.name);
     QObject::connect(submenu, &QMenu::aboutToShow, submenu, [&state, which, device, submenu, what] {
@@ -95,10 +118,15 @@ void add_device_entries(AppState& state, const DeviceRow& row, const ListedDevic
             continue;
         }
         QAction* action = device_menu->addAction(QString::fromUtf8(entry.label));
+        if (entry.command)
+            action->setProperty(entry_command_property,
+                                QStringList{QString::fromUtf8(entry.command)});
         const DeviceOperation operation = entry.operation;
+        const Change change = entry.change;
         const QString what = QStringLiteral("%1 (%2)").arg(action->text(), device.name);
-        connect_operation(action, state, what, [&state, operation, &row, device] {
-            operation(state, row, device);
+        connect_operation(action, state, what, [&state, operation, change, &row, device] {
+            if (!refused_change(state, change, device))
+                operation(state, row, device);
         });
     }
     if (row.separator == Separator::end_of_device_menu)

@@ -32,6 +32,8 @@ void read_temperatur_heating(AppState& state, const DeviceRow& row, const Device
 void set_temperatur_heating(AppState& state, const DeviceRow& row, const DeviceRecord& device);
 void heating_off(AppState& state, const DeviceRow& row, const DeviceRecord& device);
 void read_modes_entry(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+// "Nächste Änderung lesen": when the plan changes the target next, and to what.
+void read_next_change_entry(AppState& state, const DeviceRow& row, const DeviceRecord& device);
 void boost(AppState& state, const DeviceRow& row, const DeviceRecord& device);
 void window_open(AppState& state, const DeviceRow& row, const DeviceRecord& device);
 void start_boost(AppState& state, const DeviceRow& row, const DeviceRecord& device);
@@ -53,6 +55,10 @@ void read_battery(AppState& state, const DeviceRow& row, const DeviceRecord& dev
 void read_humidity_entry(AppState& state, const DeviceRow& row, const DeviceRecord& device);
 void hunfun_status(AppState& state, const DeviceRow& row, const DeviceRecord& device);
 void alert_status(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+// "Zustand lesen": an alarm sensor's state in words ("Fenster Bad: offen").
+void read_alarm_words(AppState& state, const DeviceRow& row, const DeviceRecord& device);
+// "Letzten Tastendruck lesen": when each button was last pressed.
+void read_button_presses_entry(AppState& state, const DeviceRow& row, const DeviceRecord& device);
 
 // Lamp (lamp_entries.cpp): the panel's brightness, and the "Farbe" and
 // "Farbtemperatur" submenus filled from the router's default colours.

@@ -4,8 +4,6 @@
 
 #include <QStringList>
 
-#include <map>
-
 namespace {
 
 constexpr int heating_off = 253;
@@ -139,28 +137,4 @@ QStringList lock_texts(const DeviceLocks& locks)
     if (locks.buttons_locked)
         texts << QStringLiteral("Tasten am Gerät gesperrt");
     return texts;
-}
-
-QString not_supported_text(const QString& command)
-{
-    static const std::map<QString, QString> functions = {
-        {QStringLiteral("sethkrboost"), QStringLiteral("Boost")},
-        {QStringLiteral("sethkrwindowopen"), QStringLiteral("den Fenster-offen-Modus")},
-        {QStringLiteral("getswitchpower"), QStringLiteral("das Lesen der Leistung")},
-        {QStringLiteral("getswitchenergy"), QStringLiteral("das Lesen der Energie")},
-        {QStringLiteral("getbasicdevicestats"), QStringLiteral("den Verlauf")},
-        {QStringLiteral("getdeviceinfos"), QStringLiteral("das Lesen einzelner Geräte")},
-        {QStringLiteral("getcolordefaults"), QStringLiteral("Farben")},
-        {QStringLiteral("setcolor"), QStringLiteral("Farben")},
-        {QStringLiteral("setcolortemperature"), QStringLiteral("Farbtemperaturen")},
-        {QStringLiteral("setblind"), QStringLiteral("das Steuern von Rollläden")},
-        {QStringLiteral("setlevelpercentage"),
-         QStringLiteral("das Einstellen von Helligkeit und Position")},
-        {QStringLiteral("gettriggerlistinfos"), QStringLiteral("Routinen")},
-        {QStringLiteral("settriggeractive"), QStringLiteral("Routinen")},
-    };
-    const auto found = functions.find(command);
-    const QString function =
-        found == functions.end() ? QStringLiteral("diese Funktion") : found->second;
-    return QStringLiteral("Diese Fritz-Box unterstützt %1 nicht.").arg(function);
 }

@@ -38,7 +38,3 @@ change_refusal(const QString& name, const DeviceLocks& locks, bool changes_heati
 
 // The locks as "Modus lesen" names them, beside the modes.
 QStringList lock_texts(const DeviceLocks& locks);
-
-// The function behind a router command, for the line that says the router
-// does not support it: "Diese Fritz-Box unterstützt Boost nicht."
-QString not_supported_text(const QString& command);

@@ -10,8 +10,15 @@ namespace {
 
 // Newer entries come after a row's long-standing ones, so that those keep
 // their places for users who know them.
-const std::vector<DeviceMenuEntry> history_entries = {
-    {"Verlauf anzeigen", show_history, &DeviceFunctions::statistics}};
+constexpr ColorSubmenu no_submenu = ColorSubmenu::none;
+constexpr const char* deviceinfos = "getdeviceinfos";
+
+const std::vector<DeviceMenuEntry> history_entries = {{"Verlauf anzeigen",
+                                                       show_history,
+                                                       &DeviceFunctions::statistics,
+                                                       no_submenu,
+                                                       Change::none,
+                                                       "getbasicdevicestats"}};
 
 std::vector<DeviceMenuEntry> joined(std::vector<DeviceMenuEntry> first,
                                     const std::vector<DeviceMenuEntry>& then)
@@ -20,43 +27,100 @@ std::vector<DeviceMenuEntry> joined(std::vector<DeviceMenuEntry> first,
     return first;
 }
 
-const std::vector<DeviceMenuEntry> power_meter_entries =
-    joined({{"Leistung lesen", read_power, &DeviceFunctions::energy_meter},
-            {"Energie lesen", read_energy, &DeviceFunctions::energy_meter},
-            {"Spannung lesen", read_voltage_entry, &DeviceFunctions::energy_meter}},
-           history_entries);
+const std::vector<DeviceMenuEntry> power_meter_entries = joined({{"Leistung lesen",
+                                                                  read_power,
+                                                                  &DeviceFunctions::energy_meter,
+                                                                  no_submenu,
+                                                                  Change::none,
+                                                                  "getswitchpower"},
+                                                                 {"Energie lesen",
+                                                                  read_energy,
+                                                                  &DeviceFunctions::energy_meter,
+                                                                  no_submenu,
+                                                                  Change::none,
+                                                                  "getswitchenergy"},
+                                                                 {"Spannung lesen",
+                                                                  read_voltage_entry,
+                                                                  &DeviceFunctions::energy_meter,
+                                                                  no_submenu,
+                                                                  Change::none,
+                                                                  deviceinfos}},
+                                                                history_entries);
+
+const DeviceMenuEntry switch_over = {"An/Aus", givename, nullptr, no_submenu, Change::device};
 
 const std::vector<DeviceMenuEntry> mode_entries = {
-    {"Boost", boost},
-    {"Fenster offen", window_open},
-    {"Boost beenden", end_boost},
-    {"Fenster offen beenden", end_window_open},
-    {"Modus lesen", read_modes_entry},
+    {"Boost", boost, &DeviceFunctions::boost, no_submenu, Change::heating, "sethkrboost"},
+    {"Fenster offen",
+     window_open,
+     &DeviceFunctions::window_open,
+     no_submenu,
+     Change::heating,
+     "sethkrwindowopen"},
+    {"Boost beenden",
+     end_boost,
+     &DeviceFunctions::boost,
+     no_submenu,
+     Change::heating,
+     "sethkrboost"},
+    {"Fenster offen beenden",
+     end_window_open,
+     &DeviceFunctions::window_open,
+     no_submenu,
+     Change::heating,
+     "sethkrwindowopen"},
+    {"Modus lesen", read_modes_entry, nullptr, no_submenu, Change::none, deviceinfos},
+    {"Nächste Änderung lesen",
+     read_next_change_entry,
+     &DeviceFunctions::next_change,
+     no_submenu,
+     Change::none,
+     deviceinfos},
 };
 
-const std::vector<DeviceMenuEntry> humidity_entries = joined(
-    {{"Luftfeuchtigkeit lesen", read_humidity_entry, &DeviceFunctions::humidity}}, history_entries);
+const std::vector<DeviceMenuEntry> humidity_entries = joined({{"Luftfeuchtigkeit lesen",
+                                                               read_humidity_entry,
+                                                               &DeviceFunctions::humidity,
+                                                               no_submenu,
+                                                               Change::none,
+                                                               deviceinfos}},
+                                                             history_entries);
+
+const DeviceMenuEntry button_presses = {"Letzten Tastendruck lesen",
+                                        read_button_presses_entry,
+                                        &DeviceFunctions::buttons,
+                                        no_submenu,
+                                        Change::none,
+                                        deviceinfos};
+
+const DeviceMenuEntry alarm_in_words = {
+    "Zustand lesen", read_alarm_words, &DeviceFunctions::alarm_in_words};
 
 const std::vector<DeviceMenuEntry> color_entries = {
-    {"Farbe", nullptr, &DeviceFunctions::color, ColorSubmenu::colors},
-    {"Farbtemperatur", nullptr, &DeviceFunctions::color_temperature, ColorSubmenu::temperatures},
+    {"Farbe", nullptr, &DeviceFunctions::color, ColorSubmenu::colors, Change::device, "setcolor"},
+    {"Farbtemperatur",
+     nullptr,
+     &DeviceFunctions::color_temperature,
+     ColorSubmenu::temperatures,
+     Change::device,
+     "setcolortemperature"},
 };
 
 // After a row's other entries, for everything that switches.
-const std::vector<DeviceMenuEntry> on_off_entries = {{"Einschalten", switch_on},
-                                                     {"Ausschalten", switch_off}};
+const std::vector<DeviceMenuEntry> on_off_entries = {
+    {"Einschalten", switch_on, nullptr, no_submenu, Change::device},
+    {"Ausschalten", switch_off, nullptr, no_submenu, Change::device}};
 
-const std::vector<DeviceMenuEntry> switch_entries =
-    joined(joined({{"An/Aus", givename}, {"Temperatur-Sensor lesen", read_temperatur_sensor}},
-                  power_meter_entries),
-           on_off_entries);
+const std::vector<DeviceMenuEntry> switch_entries = joined(
+    joined({switch_over, {"Temperatur-Sensor lesen", read_temperatur_sensor}}, power_meter_entries),
+    on_off_entries);
 
 const std::vector<DeviceMenuEntry> heating_entries = {
     {"Temperatur-Sensor lesen", read_temperatur_sensor},
     {"Batterie lesen", read_battery},
     {"Ziel-Temperatur lesen", read_temperatur_heating},
-    {"Ziel-Temperatur festlegen", slider},
-    {"HeizungAus", heating_off},
+    {"Ziel-Temperatur festlegen", slider, nullptr, no_submenu, Change::heating},
+    {"HeizungAus", heating_off, nullptr, no_submenu, Change::heating},
 };
 
 const std::vector<DeviceMenuEntry> thermostat_entries =
@@ -123,16 +187,19 @@ std::vector<DeviceRow> make_product_rows()
                                     Separator::end_of_device_menu,
                                     thermostat_panel(),
                                     thermostat_range));
-    rows.push_back(make_product_row(ProductKey::control_440,
-                                    "dect440menu",
-                                    joined({{"Temperatur-Sensor lesen", read_temperatur_sensor},
-                                            {"Batterie lesen", read_battery}},
-                                           humidity_entries),
-                                    Separator::end_of_device_menu));
+    rows.push_back(
+        make_product_row(ProductKey::control_440,
+                         "dect440menu",
+                         joined(joined({{"Temperatur-Sensor lesen", read_temperatur_sensor},
+                                        {"Batterie lesen", read_battery}},
+                                       humidity_entries),
+                                {button_presses}),
+                         Separator::end_of_device_menu));
     rows.push_back(make_product_row(
         ProductKey::lamp_500,
         "dect500menu",
-        joined(joined({{"An/Aus", givename}, {"Helligkeit", slider}}, color_entries),
+        joined(joined({switch_over, {"Helligkeit", slider, nullptr, no_submenu, Change::device}},
+                      color_entries),
                on_off_entries),
         Separator::after_cascade_entry,
         brightness_panel(),
@@ -145,7 +212,7 @@ std::vector<DeviceRow> make_product_rows()
                                     thermostat_range));
     rows.push_back(make_product_row(ProductKey::hanfun,
                                     "hanfunmenu",
-                                    {{"Alarm Status lesen", hunfun_status}},
+                                    {{"Alarm Status lesen", hunfun_status}, alarm_in_words},
                                     Separator::none));
     for (std::size_t position = 0; position < rows.size(); ++position)
         rows[position].menu_position = position;
@@ -207,12 +274,13 @@ std::vector<DeviceRow> make_kind_rows()
         DeviceKind::plug,
         "Steckdosen",
         "plugmenu",
-        joined(joined({{"An/Aus", givename}, temperature}, power_meter_entries), on_off_entries)));
+        joined(joined({switch_over, temperature}, power_meter_entries), on_off_entries)));
     rows.push_back(make_kind_row(
         DeviceKind::lamp,
         "Lampen",
         "lampmenu",
-        joined(joined({{"An/Aus", givename}, {"Helligkeit", slider, &DeviceFunctions::level}},
+        joined(joined({switch_over,
+                       {"Helligkeit", slider, &DeviceFunctions::level, no_submenu, Change::device}},
                       color_entries),
                on_off_entries),
         brightness_panel()));
@@ -220,40 +288,42 @@ std::vector<DeviceRow> make_kind_rows()
         DeviceKind::alarm_sensor,
         "Melder",
         "alarmmenu",
-        joined({{"Alarm Status lesen", alert_status}, battery, temperature}, history_entries)));
+        joined({{"Alarm Status lesen", alert_status}, alarm_in_words, battery, temperature},
+               history_entries)));
     rows.push_back(make_kind_row(DeviceKind::meter_reader,
                                  "Stromzähler",
                                  "metermenu",
                                  {{"Zählerstand lesen", read_meter}, battery}));
-    rows.push_back(make_kind_row(DeviceKind::blind,
-                                 "Rollläden",
-                                 "blindmenu",
-                                 {{"Öffnen", open_blind},
-                                  {"Schließen", close_blind},
-                                  {"Stopp", stop_blind},
-                                  {"Position festlegen", slider},
-                                  {"Position lesen", read_blind_position}},
-                                 position_panel));
-    rows.push_back(make_kind_row(DeviceKind::button,
-                                 "Taster",
-                                 "buttonmenu",
-                                 joined({battery, temperature}, humidity_entries)));
+    rows.push_back(make_kind_row(
+        DeviceKind::blind,
+        "Rollläden",
+        "blindmenu",
+        {{"Öffnen", open_blind, nullptr, no_submenu, Change::device, "setblind"},
+         {"Schließen", close_blind, nullptr, no_submenu, Change::device, "setblind"},
+         {"Stopp", stop_blind, nullptr, no_submenu, Change::device, "setblind"},
+         {"Position festlegen", slider, nullptr, no_submenu, Change::device, "setlevelpercentage"},
+         {"Position lesen", read_blind_position}},
+        position_panel));
+    rows.push_back(
+        make_kind_row(DeviceKind::button,
+                      "Taster",
+                      "buttonmenu",
+                      joined(joined({battery, temperature}, humidity_entries), {button_presses})));
     rows.push_back(make_kind_row(DeviceKind::temperature_sensor,
                                  "Sensoren",
                                  "sensormenu",
                                  joined({temperature}, history_entries)));
-    rows.push_back(make_kind_row(DeviceKind::switch_group,
-                                 "Gruppen",
-                                 "groupmenu",
-                                 joined({{"An/Aus", givename}}, on_off_entries)));
-    rows.push_back(make_kind_row(DeviceKind::heating_group,
-                                 "Gruppen",
-                                 "groupmenu",
-                                 joined({{"Ziel-Temperatur lesen", read_temperatur_heating},
-                                         {"Ziel-Temperatur festlegen", slider},
-                                         {"HeizungAus", heating_off}},
-                                        mode_entries),
-                                 thermostat_panel()));
+    rows.push_back(make_kind_row(
+        DeviceKind::switch_group, "Gruppen", "groupmenu", joined({switch_over}, on_off_entries)));
+    rows.push_back(make_kind_row(
+        DeviceKind::heating_group,
+        "Gruppen",
+        "groupmenu",
+        joined({{"Ziel-Temperatur lesen", read_temperatur_heating},
+                {"Ziel-Temperatur festlegen", slider, nullptr, no_submenu, Change::heating},
+                {"HeizungAus", heating_off, nullptr, no_submenu, Change::heating}},
+               mode_entries),
+        thermostat_panel()));
     // Rows of one label share their submenu.
     std::size_t menus = 0;
     for (std::size_t position = 0; position < rows.size(); ++position) {

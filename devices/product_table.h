@@ -42,6 +42,16 @@ enum class ColorSubmenu
     temperatures,
 };
 
+// What an entry changes on the device: nothing is sent for a device locked
+// in the router, nor a change of the heating to a thermostat in holiday or
+// summer mode.
+enum class Change
+{
+    none,
+    device,
+    heating,
+};
+
 struct DeviceMenuEntry
 {
     const char* label;
@@ -51,6 +61,10 @@ struct DeviceMenuEntry
     // row gets.
     bool DeviceFunctions::*needs = nullptr;
     ColorSubmenu submenu = ColorSubmenu::none;
+    Change change = Change::none;
+    // The newer command the entry stands for: once the router has answered it
+    // with 400, the entry is offered no more. Null for the long-standing ones.
+    const char* command = nullptr;
 };
 
 enum class Separator

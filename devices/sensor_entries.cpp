@@ -2,7 +2,9 @@
 #include "app/router_io.h"
 #include "app/work_area.h"
 #include "devices/device_operations.h"
+#include "devices/household_texts.h"
 #include "devices/readout_text.h"
+#include "router/button_presses.h"
 #include "router/device_list.h"
 #include "router/sensors.h"
 
@@ -53,4 +55,24 @@ void alert_status(AppState& state, const DeviceRow& /*row*/, const DeviceRecord&
     cleanscreen(state.work);
     const QString alert = read_alert_state(state.router, router_io(state), device.name, device.ain);
     set_status_text(state.work, device.name + QStringLiteral("-Alarm-Status ") + alert);
+}
+
+// The raw state where the kind has no words for it.
+void read_alarm_words(AppState& state, const DeviceRow& /*row*/, const DeviceRecord& device)
+{
+    cleanscreen(state.work);
+    const QString alert = read_alert_state(state.router, router_io(state), device.name, device.ain);
+    set_status_text(state.work,
+                    alarm_text(device.name, device.alarm_kind, alert)
+                        .value_or(device.name + QStringLiteral("-Alarm-Status ") + alert));
+}
+
+void read_button_presses_entry(AppState& state,
+                               const DeviceRow& /*row*/,
+                               const DeviceRecord& device)
+{
+    cleanscreen(state.work);
+    const std::vector<ButtonPress> buttons =
+        read_button_presses(state.router, router_io(state), device.name, device.ain);
+    set_status_text(state.work, button_text(device.name, buttons, state.clock()));
 }

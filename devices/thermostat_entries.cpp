@@ -3,9 +3,11 @@
 #include "app/router_io.h"
 #include "app/work_area.h"
 #include "devices/device_operations.h"
+#include "devices/household_texts.h"
 #include "devices/product_table.h"
 #include "devices/readout_text.h"
 #include "router/device_list.h"
+#include "router/next_change.h"
 #include "router/number_text.h"
 #include "router/thermostat.h"
 
@@ -78,7 +80,7 @@ QStringList mode_texts(const ThermostatModes& modes)
         texts << flag_text(QStringLiteral("Sommer"), *modes.summer);
     if (modes.holiday)
         texts << flag_text(QStringLiteral("Urlaub"), *modes.holiday);
-    return texts;
+    return texts + lock_texts(modes.locks);
 }
 
 const PanelSettings& boost_panel()
@@ -138,6 +140,14 @@ void read_modes_entry(AppState& state, const DeviceRow& /*row*/, const DeviceRec
     else
         set_status_text(state.work,
                         device.name + QStringLiteral(": ") + texts.join(QStringLiteral(", ")));
+}
+
+void read_next_change_entry(AppState& state, const DeviceRow& /*row*/, const DeviceRecord& device)
+{
+    cleanscreen(state.work);
+    const std::optional<NextChange> change =
+        read_next_change(state.router, router_io(state), device.name, device.ain);
+    set_status_text(state.work, next_change_text(device.name, change, state.clock()));
 }
 
 void boost(AppState& state, const DeviceRow& row, const DeviceRecord& device)

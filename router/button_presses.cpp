@@ -25,7 +25,7 @@ std::vector<ButtonPress> read_button_presses(RouterSession& session,
                                              const QString& name,
                                              const QString& ain)
 {
-    const HttpReply reply =
-        send_newer_command(session, io, QStringLiteral("getdeviceinfos"), {ain}, name, ain);
+    const HttpReply reply = send_checked_command(
+        session, io, QStringLiteral("getdeviceinfos"), {ain}, name, ain, BadRequest::not_supported);
     return parse_button_presses(reply.body);
 }

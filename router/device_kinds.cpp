@@ -1,5 +1,6 @@
 #include "router/device_kinds.h"
 
+#include "router/alarm_kinds.h"
 #include "router/errors.h"
 #include "router/lamp.h"
 #include "router/xml_reply.h"
@@ -121,6 +122,8 @@ DeviceFunctions read_capabilities(pugi::xml_node entry)
         can.color_temperature = modes.temperature;
     }
     can.statistics = can.energy_meter || can.thermostat || can.temperature;
+    can.next_change = can.thermostat && entry.child("hkr").child("nextchange");
+    can.alarm_in_words = can.alarm && alarm_kind(entry) != AlarmKind::unknown;
     return can;
 }
 

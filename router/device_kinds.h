@@ -53,6 +53,14 @@ struct DeviceFunctions
     // The router keeps statistics of a power meter, a thermostat and a
     // temperature sensor.
     bool statistics = false;
+    // A thermostat's boost and open window, where its fields are listed and
+    // the router takes the commands (offered_functions).
+    bool boost = false;
+    bool window_open = false;
+    // A thermostat whose plan reports its next change.
+    bool next_change = false;
+    // An alarm sensor whose kind gives its state in words.
+    bool alarm_in_words = false;
 };
 
 DeviceFunctions read_capabilities(pugi::xml_node entry);

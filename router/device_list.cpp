@@ -1,6 +1,7 @@
 #include "router/device_list.h"
 
 #include "router/errors.h"
+#include "router/offers.h"
 #include "router/router_commands.h"
 #include "router/xml_reply.h"
 
@@ -128,6 +129,15 @@ const char* switching_state_element(const ListedDevice& listed)
                                       : nullptr;
 }
 
+// Boost, open window and colours only where the router takes them.
+void take_offers(DeviceFunctions& can, const Offers& offers)
+{
+    can.boost = can.thermostat && offers.boost;
+    can.window_open = can.thermostat && offers.window_open;
+    can.color = can.color && offers.color;
+    can.color_temperature = can.color_temperature && offers.color_temperature;
+}
+
 } // namespace
 
 DeviceRecord read_device_record(pugi::xml_node device)
@@ -140,6 +150,8 @@ DeviceRecord read_device_record(pugi::xml_node device)
     record.functionbitmask = attribute_text(device, "functionbitmask");
     record.battery_ain = record.ain;
     record.capabilities = read_capabilities(device);
+    record.locks = read_device_locks(device);
+    record.alarm_kind = alarm_kind(device);
     return record;
 }
 
@@ -149,6 +161,8 @@ pugi::xml_document read_device_list(RouterSession& session,
 {
     pugi::xml_document doc = read_list(session, io, QStringLiteral("getdevicelistinfos"));
     const pugi::xml_node devicelist = doc.document_element();
+    const std::optional<FirmwareVersion> firmware =
+        parse_firmware_version(attribute_text(devicelist, "fwversion"));
     StateReader states(session, io);
     int entries = 0;
     for (pugi::xml_node element : devicelist.children()) {
@@ -158,6 +172,8 @@ pugi::xml_document read_device_list(RouterSession& session,
             continue;
         ListedDevice listed;
         listed.record = read_device_record(element);
+        take_offers(listed.record.capabilities,
+                    offered_functions(element, firmware, session.unsupported_commands));
         if (listed.record.present != u"1" || !is_accepted(listed, devicelist, element))
             continue;
         if (const char* state_element = switching_state_element(listed))

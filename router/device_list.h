@@ -1,6 +1,8 @@
 #pragma once
 
+#include "router/alarm_kinds.h"
 #include "router/device_kinds.h"
+#include "router/device_locks.h"
 #include "router/products.h"
 #include "router/router_session.h"
 
@@ -21,6 +23,9 @@ struct DeviceRecord
     // it belongs to; otherwise the device itself.
     QString battery_ain;
     DeviceFunctions capabilities;
+    // Locks, holiday and summer as the list reported them.
+    DeviceLocks locks;
+    AlarmKind alarm_kind = AlarmKind::unknown;
 };
 
 // What one `device` or `group` element of the device list says. Throws

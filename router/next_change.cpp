@@ -36,7 +36,7 @@ std::optional<NextChange> read_next_change(RouterSession& session,
                                            const QString& name,
                                            const QString& ain)
 {
-    const HttpReply reply =
-        send_newer_command(session, io, QStringLiteral("getdeviceinfos"), {ain}, name, ain);
+    const HttpReply reply = send_checked_command(
+        session, io, QStringLiteral("getdeviceinfos"), {ain}, name, ain, BadRequest::not_supported);
     return parse_next_change(reply.body);
 }

@@ -184,8 +184,10 @@ HttpReply send_checked_command(RouterSession& session,
 {
     const HttpReply reply = send_switchcmd(session, io, command, values);
     write_reply_diagnostics(io, reply, name, ain);
-    if (bad_request == BadRequest::not_supported && reply.status == status_bad_request)
+    if (bad_request == BadRequest::not_supported && reply.status == status_bad_request) {
+        session.unsupported_commands.insert(command);
         throw CommandNotSupported(command);
+    }
     require_success(reply, command);
     return reply;
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <set>
 #include <thread>
 
 inline const QString no_session_id = QStringLiteral("0000000000000000");
@@ -49,6 +50,10 @@ struct RouterSession
     QString username;
     QString password;
     QString sid = no_session_id;
+
+    // Commands the router answered with 400 in this run (firmware without
+    // them): their entries are offered no more.
+    std::set<QString> unsupported_commands;
 
     // Started when a new login was refused or did not cure a 403 (router_commands).
     QElapsedTimer renewal_refused;

@@ -32,10 +32,11 @@ void set_routine_active(RouterSession& session,
                         const RoutineRecord& routine,
                         bool active)
 {
-    send_newer_command(session,
-                       io,
-                       QStringLiteral("settriggeractive"),
-                       {routine.ain, active ? QStringLiteral("1") : QStringLiteral("0")},
-                       routine.name,
-                       routine.ain);
+    send_checked_command(session,
+                         io,
+                         QStringLiteral("settriggeractive"),
+                         {routine.ain, active ? QStringLiteral("1") : QStringLiteral("0")},
+                         routine.name,
+                         routine.ain,
+                         BadRequest::not_supported);
 }

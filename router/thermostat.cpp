@@ -91,7 +91,8 @@ ThermostatModes read_thermostat_modes(const QByteArray& deviceinfos)
     return ThermostatModes{timed_mode(hkr, "boostactive", "boostactiveendtime"),
                            timed_mode(hkr, "windowopenactiv", "windowopenactiveendtime"),
                            flag(hkr, "summeractive"),
-                           flag(hkr, "holidayactive")};
+                           flag(hkr, "holidayactive"),
+                           read_device_locks(hkr.parent())};
 }
 
 ThermostatModes

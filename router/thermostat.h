@@ -1,5 +1,6 @@
 #pragma once
 
+#include "router/device_locks.h"
 #include "router/router_session.h"
 
 #include <QByteArray>
@@ -57,6 +58,7 @@ struct ThermostatModes
     std::optional<TimedMode> window_open;
     std::optional<bool> summer;
     std::optional<bool> holiday;
+    DeviceLocks locks;
 };
 // Throws ReplyError also for a reply without an hkr element.
 ThermostatModes read_thermostat_modes(const QByteArray& deviceinfos);

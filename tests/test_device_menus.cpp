@@ -24,8 +24,11 @@ namespace {
 // beyond them comes after.
 const QString power_meter_entries =
     QStringLiteral(" | Leistung lesen | Energie lesen | Spannung lesen | Verlauf anzeigen");
-const QString mode_entries = QStringLiteral(
-    " | Boost | Fenster offen | Boost beenden | Fenster offen beenden | Modus lesen");
+const QString timed_modes =
+    QStringLiteral(" | Boost | Fenster offen | Boost beenden | Fenster offen beenden");
+const QString next_change = QStringLiteral(" | Nächste Änderung lesen");
+// A thermostat whose list shows boost, open window and its next change.
+const QString mode_entries = timed_modes + " | Modus lesen" + next_change;
 // What everything that switches gets last.
 const QString on_off_entries = QStringLiteral(" | Einschalten | Ausschalten");
 const QString switch_entries = QStringLiteral(": An/Aus | Temperatur-Sensor lesen") +
@@ -34,17 +37,20 @@ const QString switch_entries = QStringLiteral(": An/Aus | Temperatur-Sensor lese
 // every device of their row gets.
 const QString bare_switch_entries =
     QStringLiteral(": An/Aus | Temperatur-Sensor lesen | Einschalten | Ausschalten | ---");
-const QString thermostat_entries =
+const QString heating_head =
     QStringLiteral(": Temperatur-Sensor lesen | Batterie lesen | Ziel-Temperatur lesen | "
-                   "Ziel-Temperatur festlegen | HeizungAus") +
-    mode_entries + " | Verlauf anzeigen";
-const QString bare_thermostat_entries =
-    QStringLiteral(": Temperatur-Sensor lesen | Batterie lesen | Ziel-Temperatur lesen | "
-                   "Ziel-Temperatur festlegen | HeizungAus") +
-    mode_entries;
+                   "Ziel-Temperatur festlegen | HeizungAus");
+const QString thermostat_entries = heating_head + mode_entries + " | Verlauf anzeigen";
+// Firmware 03.54 lists the next change, but neither boost nor open window.
+const QString comet_entries = heating_head + " | Modus lesen" + next_change + " | Verlauf anzeigen";
+// Firmware 03.50 lists neither.
+const QString old_thermostat_entries = heating_head + " | Modus lesen | Verlauf anzeigen";
+const QString bare_thermostat_entries = heating_head + " | Modus lesen";
 const QString heating_group_entries =
     QStringLiteral(": Ziel-Temperatur lesen | Ziel-Temperatur festlegen | HeizungAus") +
     mode_entries;
+const QString bare_heating_group_entries = QStringLiteral(
+    ": Ziel-Temperatur lesen | Ziel-Temperatur festlegen | HeizungAus | Modus lesen");
 const QString blind_entries =
     QStringLiteral(": Öffnen | Schließen | Stopp | Position festlegen | Position lesen");
 
@@ -316,17 +322,17 @@ void TestDeviceMenus::demo_household()
             "FRITZ!DECT 301 > Wohnzimmer Heizung" + thermostat_entries + " | ---",
             "FRITZ!DECT 301 > Bad Heizung" + thermostat_entries + " | ---",
             "FRITZ!DECT 440 > Flur Taster: Temperatur-Sensor lesen | Batterie lesen | "
-            "Luftfeuchtigkeit lesen | Verlauf anzeigen | ---",
+            "Luftfeuchtigkeit lesen | Verlauf anzeigen | Letzten Tastendruck lesen | ---",
             QStringLiteral("FRITZ!DECT 500 > Stehlampe Büro (GREEN): An/Aus | Helligkeit | Farbe | "
                            "Farbtemperatur | Einschalten | Ausschalten"),
             "FRITZ!DECT 500 > ---",
-            "Comet DECT > Kinderzimmer" + thermostat_entries,
-            QStringLiteral("HAN-FUN > Fensterkontakt Küche: Alarm Status lesen"),
+            "Comet DECT > Kinderzimmer" + comet_entries,
+            QStringLiteral("HAN-FUN > Fensterkontakt Küche: Alarm Status lesen | Zustand lesen"),
             QStringLiteral("Heizkörperregler > Schlafzimmer Heizung") + thermostat_entries,
             "Lampen > Leselampe (RED): An/Aus | Helligkeit | Farbe | Farbtemperatur | Einschalten "
             "| Ausschalten",
             "Lampen > ---",
-            "Melder > Fenster Bad: Alarm Status lesen | Batterie lesen",
+            "Melder > Fenster Bad: Alarm Status lesen | Zustand lesen | Batterie lesen",
             QStringLiteral("Stromzähler > Stromzähler Keller: Zählerstand lesen | "
                            "Batterie lesen"),
             QStringLiteral("Rollläden > Rollladen Terrasse") + blind_entries,
@@ -359,8 +365,8 @@ void TestDeviceMenus::captured_lists_data()
         << "base/device_list.xml"
         << QStringList(
                {"FRITZ!DECT 200 > Steckdose (GREEN)" + switch_entries,
-                "Comet DECT > Badezimmer" + thermostat_entries,
-                "HAN-FUN > Fenster: Alarm Status lesen",
+                "Comet DECT > Badezimmer" + comet_entries,
+                "HAN-FUN > Fenster: Alarm Status lesen | Zustand lesen",
                 "Sensoren > FRITZ!DECT Rep 100 #1: Temperatur-Sensor lesen | Verlauf anzeigen",
                 "Gruppen > Gruppe (GREEN): An/Aus | Einschalten | Ausschalten"})
         << QStringList({"08761%200000434", "65:3A:18-900"});
@@ -368,7 +374,7 @@ void TestDeviceMenus::captured_lists_data()
         << "base/device_list_removed_device.xml"
         << QStringList(
                {"FRITZ!DECT 200 > Steckdose (GREEN)" + switch_entries,
-                "Comet DECT > Badezimmer" + thermostat_entries,
+                "Comet DECT > Badezimmer" + comet_entries,
                 "Sensoren > FRITZ!DECT Rep 100 #1: Temperatur-Sensor lesen | Verlauf anzeigen",
                 "Gruppen > Gruppe (GREEN): An/Aus | Einschalten | Ausschalten"})
         << QStringList({"08761%200000434", "65:3A:18-900"});
@@ -384,7 +390,8 @@ void TestDeviceMenus::captured_lists_data()
     QTest::newRow("not present, busy")
         << "base/device_list_txbusy.xml" << QStringList() << QStringList();
     QTest::newRow("alarm unit") << "alarm/device_alert_on.xml"
-                                << QStringList({"HAN-FUN > Fenster: Alarm Status lesen"})
+                                << QStringList(
+                                       {"HAN-FUN > Fenster: Alarm Status lesen | Zustand lesen"})
                                 << QStringList();
     QTest::newRow("blind: device entry and unit of one name, shown once")
         << "blind/device_blind_rollotron1213.xml"
@@ -392,14 +399,15 @@ void TestDeviceMenus::captured_lists_data()
     QTest::newRow("buttons' names not read")
         << "button/device_button_fritzdect440.xml"
         << QStringList({"FRITZ!DECT 440 > Taster Wohnzimmer: Temperatur-Sensor lesen | Batterie "
-                        "lesen | Verlauf anzeigen | ---",
+                        "lesen | Verlauf anzeigen | Letzten Tastendruck lesen | ---",
                         "FRITZ!DECT 440 > Taster Schlafzimmer: Temperatur-Sensor lesen | "
-                        "Batterie lesen | Verlauf anzeigen | ---"})
+                        "Batterie lesen | Verlauf anzeigen | Letzten Tastendruck lesen | ---"})
         << QStringList();
     QTest::newRow("tab indentation, no declaration")
         << "button/device_button_fritzdect440_fw_05_10.xml"
         << QStringList({"FRITZ!DECT 440 > Taster Wohnzimmer: Temperatur-Sensor lesen | Batterie "
-                        "lesen | Luftfeuchtigkeit lesen | Verlauf anzeigen | ---"})
+                        "lesen | Luftfeuchtigkeit lesen | Verlauf anzeigen | Letzten Tastendruck "
+                        "lesen | ---"})
         << QStringList();
     QTest::newRow("thermostats and their group")
         << "groups/device_list_thermostat.xml"
@@ -428,7 +436,7 @@ void TestDeviceMenus::captured_lists_data()
         << QStringList();
     QTest::newRow("old thermostat firmware")
         << "thermostat/device_hkr_fw_03_50.xml"
-        << QStringList({"Comet DECT > Comet DECT #2" + thermostat_entries}) << QStringList();
+        << QStringList({"Comet DECT > Comet DECT #2" + old_thermostat_entries}) << QStringList();
     QTest::newRow("8.01: renamed plugs, absent lamp, group, empty entry")
         << fritzos_8 + "device_list_fritzos_8_01_renamed.xml"
         << QStringList({"FRITZ!DECT 200 > 3D-Drucker (RED)" + switch_entries,
@@ -439,14 +447,20 @@ void TestDeviceMenus::captured_lists_data()
                         QStringLiteral("Gruppen > WZ+Küche") + heating_group_entries})
         << QStringList({"11630%200053205", "08761%200255180"});
     QTest::newRow("8.01: vendor product names, window contact")
-        << fritzos_8 + "device_list_fritzos_8_01_zigbee.xml"
-        << QStringList({"Lampen > Bunte Lampe Ikea (GREEN): An/Aus | Helligkeit | Farbe | "
-                        "Farbtemperatur | Einschalten | Ausschalten",
-                        "Lampen > ---",
-                        "Melder > Bewegungmelder: Alarm Status lesen | Batterie lesen | "
-                        "Temperatur-Sensor lesen | Verlauf anzeigen",
-                        "Melder > Fenster1Bad: Alarm Status lesen | Batterie lesen"})
-        << QStringList({"Z44E2F8FFFE4CCB0501"});
+        << fritzos_8 + "device_list_fritzos_8_01_zigbee.xml" const QString timed_modes =
+        QStringLiteral(" | Boost | Fenster offen | Boost beenden | Fenster offen beenden");
+    const QString next_change = QStringLiteral(" | Nächste Änderung lesen");
+    // A thermostat whose list shows boost, open window and its next change.
+    const QString mode_entries = timed_modes + " | Modus lesen" + next_change;
+    // What everything that switches gets last.
+    const QString on_off_entries = QStringLiteral(" | Einschalten | Ausschalten");
+    const QString switch_entries = QStringLiteral(": An/Aus | Temperatur-Sensor lesen") +
+                                   power_meter_entries + on_off_entries + " | ---";
+    // Devices of lists written here name no functions: they get the entries
+    // every device of their row gets.
+    const QString bare_switch_entries =
+        QStringLiteral(": An/Aus | Temperatur-Sensor lesen | Einschalten | Ausschalten | ---");
+    const QString heating_head = << QStringList({"Z44E2F8FFFE4CCB0501"});
     QTest::newRow("template list: nested devices not read")
         << "templates/template_list.xml" << QStringList() << QStringList();
 }
@@ -533,16 +547,30 @@ void TestDeviceMenus::entries_follow_functions_data()
                "Melder > Kontakt: Alarm Status lesen | Batterie lesen"};
     QTest::newRow("buttons with and without temperature")
         << unknown("Taster", button + temperature, "288") + unknown("Knopf", button, "32")
-        << QStringList{
-               "Taster > Taster: Batterie lesen | Temperatur-Sensor lesen | Verlauf anzeigen",
-               "Taster > Knopf: Batterie lesen"};
+        << QStringList{"Taster > Taster: Batterie lesen | Temperatur-Sensor lesen | Verlauf "
+                       "anzeigen | Letzten Tastendruck lesen",
+                       "Taster > Knopf: Batterie lesen | Letzten Tastendruck lesen"};
     QTest::newRow("kinds in their order, whatever the list's")
         << unknown("Fühler", temperature, "256") + unknown("Dose", state_inner("1"), "512") +
                unknown("Knopf", button, "32")
-        << QStringList{
-               "Steckdosen > Dose (GREEN): An/Aus | Einschalten | Ausschalten",
-               "Taster > Knopf: Batterie lesen",
-               QStringLiteral("Sensoren > Fühler: Temperatur-Sensor lesen | Verlauf anzeigen")};
+        << QStringList
+    {
+        const QString timed_modes =
+            QStringLiteral(" | Boost | Fenster offen | Boost beenden | Fenster offen beenden");
+        const QString next_change = QStringLiteral(" | Nächste Änderung lesen");
+        // A thermostat whose list shows boost, open window and its next change.
+        const QString mode_entries = timed_modes + " | Modus lesen" + next_change;
+        // What everything that switches gets last.
+        const QString on_off_entries = QStringLiteral(" | Einschalten | Ausschalten");
+        const QString switch_entries = QStringLiteral(": An/Aus | Temperatur-Sensor lesen") +
+                                       power_meter_entries + on_off_entries + " | ---";
+        // Devices of lists written here name no functions: they get the entries
+        // every device of their row gets.
+        const QString bare_switch_entries =
+            QStringLiteral(": An/Aus | Temperatur-Sensor lesen | Einschalten | Ausschalten | ---");
+        const QString heating_head =
+            QStringLiteral("Sensoren > Fühler: Temperatur-Sensor lesen | Verlauf anzeigen")
+    };
     QTest::newRow("bits without their elements")
         << unknown("Leer", QString(), "2944") << QStringList();
 }

@@ -456,11 +456,6 @@ void TestFeatureEntries::unsupported_command_says_so_data()
         << "old" << QString() << 400 << "thermostatmenu"
         << "Schlafzimmer Heizung"
         << "Fenster offen beenden" << no_window;
-    // The demo's Comet reports no boost fields, and its router refuses them.
-    QTest::newRow("boost of a thermostat without it")
-        << "8.x" << QString() << 400 << "cometdectmenu"
-        << "Kinderzimmer"
-        << "Boost" << no_boost;
     QTest::newRow("power answered 400")
         << "8.x"
         << "getswitchpower" << 400 << "dect200menu"
@@ -499,9 +494,9 @@ void TestFeatureEntries::unsupported_command_says_so_data()
         << "vorher";
 }
 
-// A 400 says the firmware lacks the command, with one diagnostic; a panel
-// stays for another value, and no window opens for a history the router did
-// not send.
+// A 400 says the firmware lacks the function, with one diagnostic, and its
+// entries go; a panel stays for another value, and no window opens for a
+// history the router did not send.
 void TestFeatureEntries::unsupported_command_says_so()
 {
     QFETCH(QString, firmware);
@@ -529,6 +524,12 @@ void TestFeatureEntries::unsupported_command_says_so()
              qPrintable(errors[0]));
     QCOMPARE(bool(shown_slider()), panel);
     QCOMPARE(history_windows().size(), 0);
+    // What the router does not know is offered by no device for the rest of the run.
+    QCOMPARE(action_texts(device_menu(menu, device)->actions()).contains(entry), status != 400);
+    if (status == 400) {
+        for (const QMenu* submenu : m_state.devicemenu->findChildren<QMenu*>())
+            QVERIFY(!action_texts(submenu->actions()).contains(entry));
+    }
 }
 
 void TestFeatureEntries::history_opens_one_window_per_device_data()

@@ -1,3 +1,4 @@
+#include "app/guard.h"
 #include "devices/household_texts.h"
 
 #include <QTest>

@@ -83,7 +83,9 @@ void run_entry(DeviceOperation operation,
                               .produ = produ,
                               .functionbitmask = QString(),
                               .battery_ain = ain,
-                              .capabilities = {}};
+                              .capabilities = {},
+                              .locks = {},
+                              .alarm_kind = AlarmKind::unknown};
     operation(state, product_row(*product), device);
 }
 
