@@ -133,6 +133,9 @@ private slots:
     void statistics_of_other_devices();
     void statistics_follow_seed_and_clock();
     void served_over_http();
+    void routines_data();
+    void routines();
+    void times_count_from_the_clock();
 };
 
 void TestRouterSimFeatures::timed_modes_data()
@@ -556,6 +559,67 @@ void TestRouterSimFeatures::served_over_http()
     QVERIFY(power);
     QCOMPARE(power->body, std::string("0\n"));
     router.stop();
+}
+
+void TestRouterSimFeatures::routines_data()
+{
+    QTest::addColumn<QByteArray>("query");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("active"); // of each routine afterwards
+    QTest::newRow("on") << QByteArray("ain=trg1&active=1") << 200 << QByteArray("11");
+    QTest::newRow("off") << QByteArray("ain=trg2&active=0") << 200 << QByteArray("00");
+    QTest::newRow("unknown routine") << QByteArray("ain=trg9&active=1") << 400 << QByteArray("01");
+    QTest::newRow("neither 0 nor 1") << QByteArray("ain=trg1&active=2") << 400 << QByteArray("01");
+    QTest::newRow("no active") << QByteArray("ain=trg1") << 400 << QByteArray("01");
+}
+
+// settriggeractive changes what gettriggerlistinfos reports; routers before
+// 7.39 know neither.
+void TestRouterSimFeatures::routines()
+{
+    QFETCH(QByteArray, query);
+    QFETCH(int, status);
+    QFETCH(QByteArray, active);
+    TestHousehold home(R"(<scenario><triggerlist version="1">)"
+                       R"(<trigger identifier="trg1" active="0"><name>Eins</name></trigger>)"
+                       R"(<trigger identifier="trg2" active="1"><name>Zwei</name></trigger>)"
+                       R"(</triggerlist></scenario>)");
+
+    QCOMPARE(home.run("settriggeractive", query.toStdString()).status, status);
+
+    const Reply list = home.run("gettriggerlistinfos");
+    QCOMPARE(list.status, 200);
+    pugi::xml_document document;
+    QVERIFY(document.load_string(list.body.c_str()));
+    std::string flags;
+    for (pugi::xml_node trigger : document.document_element().children("trigger"))
+        flags += trigger.attribute("active").value();
+    QCOMPARE(QByteArray::fromStdString(flags), active);
+
+    home.household.set_device_behaviour(routersim::Firmware::old, {});
+    QCOMPARE(home.run("gettriggerlistinfos").status, 400);
+    QCOMPARE(home.run("settriggeractive", "ain=trg1&active=1").status, 400);
+}
+
+// kivaro-seconds-from-now makes the time the clock's plus that, at every
+// request, and is not sent.
+void TestRouterSimFeatures::times_count_from_the_clock()
+{
+    TestHousehold home(
+        R"(<scenario><devicelist version="1"><device identifier="1" productname="Comet DECT">)"
+        R"(<present>1</present><name>Bad</name><hkr><nextchange>)"
+        R"(<endperiod kivaro-seconds-from-now="3600">0</endperiod><tchange>40</tchange>)"
+        R"(</nextchange></hkr><button><lastpressedtimestamp kivaro-seconds-from-now="-60"/>)"
+        R"(</button></device></devicelist></scenario>)");
+    QCOMPARE(home.info("1", "hkr/nextchange/endperiod"), at(3600));
+    QCOMPARE(home.info("1", "button/lastpressedtimestamp"), at(-60));
+    home.now += 100;
+    QCOMPARE(home.info("1", "hkr/nextchange/endperiod"), at(3700));
+    QVERIFY(home.run("getdevicelistinfos").body.find("kivaro-") == std::string::npos);
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             Household(R"(<scenario><devicelist version="1"><device><endperiod )"
+                                       R"(kivaro-seconds-from-now="bald"/></device></devicelist>)"
+                                       R"(</scenario>)"));
 }
 
 QTEST_GUILESS_MAIN(TestRouterSimFeatures)

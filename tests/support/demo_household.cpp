@@ -10,7 +10,13 @@
 
 void DemoHouseholdFixture::start_demo(const char* firmware, const routersim::Options& options)
 {
-    m_sim = std::make_unique<routersim::Simulator>(options, demo_scenario(firmware));
+    start_household(demo_scenario(firmware), options);
+}
+
+void DemoHouseholdFixture::start_household(const std::string& scenario,
+                                           const routersim::Options& options)
+{
+    m_sim = std::make_unique<routersim::Simulator>(options, scenario);
     m_sim->set_clock([] { return demo::noon.toSecsSinceEpoch(); });
     m_sim->start();
     m_state.clock = [] { return demo::noon; };

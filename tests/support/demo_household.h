@@ -45,6 +45,8 @@ protected:
     // both clocks at demo::noon, logged in, the window shown, the status line
     // "vorher", no request recorded yet and nothing on the error stream.
     void start_demo(const char* firmware = "8.x", const routersim::Options& options = {});
+    // The same with another household, such as the demo's with changes.
+    void start_household(const std::string& scenario, const routersim::Options& options = {});
     // The entry of a device in the submenu of that object name.
     QAction* device_entry(const QString& menu, const QString& device) const;
     QMenu* device_menu(const QString& menu, const QString& device) const;

@@ -1,0 +1,380 @@
+#include "devices/colored_menu.h"
+#include "devices/routine_menu.h"
+#include "router_sim.h"
+#include "shell/startup.h"
+#include "support/demo_household.h"
+#include "support/router_support.h"
+
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QtTest>
+
+using routersim::Fault;
+using routersim::Options;
+using routersim::Simulator;
+
+namespace {
+
+const QString abends = QStringLiteral("trg656785-3F8D8E59A");
+const QString frostschutz = QStringLiteral("trg656785-3F8D8E59B");
+
+// The demo household with `from` replaced by `to` in the entry of the device
+// with that identifier, once.
+std::string changed_in_device(std::string scenario,
+                              const std::string& ain,
+                              const std::string& from,
+                              const std::string& to)
+{
+    const std::size_t device = scenario.find("identifier=\"" + ain + "\"");
+    const std::size_t found = scenario.find(from, device);
+    if (device == std::string::npos || found == std::string::npos)
+        qFatal("no %s in the demo's %s", from.c_str(), ain.c_str());
+    return scenario.replace(found, from.size(), to);
+}
+
+// The demo with the plug Kaffeemaschine locked in the router, Bad Heizung in
+// holiday and Schlafzimmer Heizung in summer mode, and the buttons of
+// Wohnzimmer Heizung locked.
+std::string locked_household()
+{
+    std::string scenario = demo_scenario("8.x");
+    scenario = changed_in_device(scenario, "11657 0240192", "<lock>0</lock>", "<lock>1</lock>");
+    scenario = changed_in_device(scenario,
+                                 "09995 0517495",
+                                 "<holidayactive>0</holidayactive>",
+                                 "<holidayactive>1</holidayactive>");
+    scenario = changed_in_device(scenario,
+                                 "13979 0878454",
+                                 "<summeractive>0</summeractive>",
+                                 "<summeractive>1</summeractive>");
+    return changed_in_device(
+        scenario, "09995 0523646", "<devicelock>0</devicelock>", "<devicelock>1</devicelock>");
+}
+
+QString checked_entries(const QMenu* menu)
+{
+    QStringList entries;
+    for (const QAction* action : menu->actions())
+        entries << (action->isChecked() ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) +
+                       plain_label(action);
+    return entries.join(QStringLiteral(" | "));
+}
+
+QString getdeviceinfos(const QString& ain)
+{
+    return QStringLiteral("getdeviceinfos&ain=%1&sid={sid}").arg(ain);
+}
+
+} // namespace
+
+// Routines, a thermostat's next change, button presses, alarm states in
+// words and locks, chosen in the demo household as the user chooses them.
+class TestHouseholdEntries : public DemoHouseholdFixture
+{
+    Q_OBJECT
+
+private slots:
+    void init() { start_fresh(); }
+    void cleanup() { finish(); }
+
+    void routine_menu_follows_vorlage();
+    void routine_switches_data();
+    void routine_switches();
+    void routine_refused_data();
+    void routine_refused();
+    void no_routine_menu_data();
+    void no_routine_menu();
+    void next_change_data();
+    void next_change();
+    void last_button_press_data();
+    void last_button_press();
+    void alarm_in_words_data();
+    void alarm_in_words();
+    void locks_data();
+    void locks();
+};
+
+void TestHouseholdEntries::routine_menu_follows_vorlage()
+{
+    start_demo();
+    QCOMPARE(action_texts(m_state.menubar->actions()),
+             QStringList({"Datei", "Info", QStringLiteral("Gerät"), "Vorlage", "Routine"}));
+    QCOMPARE(checked_entries(m_state.routinemenu),
+             QStringLiteral("[x] Abends Licht an | [ ] Frostschutz & Urlaub | [x] Morgens Kaffee"));
+    QCOMPARE(m_state.routinemenu->actions().at(1)->text(), QStringLiteral("Frostschutz && Urlaub"));
+}
+
+void TestHouseholdEntries::routine_switches_data()
+{
+    QTest::addColumn<QString>("routine");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("entries");
+    QTest::newRow("off to on") << QStringLiteral("Frostschutz & Urlaub")
+                               << "settriggeractive&ain=" + frostschutz + "&active=1&sid={sid}"
+                               << QStringLiteral("Routine Frostschutz & Urlaub eingeschaltet")
+                               << QStringLiteral("[x] Abends Licht an | [x] Frostschutz & Urlaub | "
+                                                 "[x] Morgens Kaffee");
+    QTest::newRow("on to off") << "Abends Licht an"
+                               << "settriggeractive&ain=" + abends + "&active=0&sid={sid}"
+                               << "Routine Abends Licht an ausgeschaltet"
+                               << QStringLiteral("[ ] Abends Licht an | [ ] Frostschutz & Urlaub | "
+                                                 "[x] Morgens Kaffee");
+}
+
+// One request each; the check mark follows, and the router's list says the
+// same when asked again.
+void TestHouseholdEntries::routine_switches()
+{
+    QFETCH(QString, routine);
+    QFETCH(QString, request);
+    QFETCH(QString, status);
+    QFETCH(QString, entries);
+    start_demo();
+
+    trigger(entry_labelled(m_state.routinemenu, routine));
+
+    QCOMPARE(request_targets(*m_sim), with_sid({request}, sid()));
+    QCOMPARE(status_text(), status);
+    QCOMPARE(checked_entries(m_state.routinemenu), entries);
+    routinelist(m_state);
+    QCOMPARE(checked_entries(m_state.routinemenu), entries);
+    QCOMPARE(m_err.str(), std::string());
+}
+
+void TestHouseholdEntries::routine_refused_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("400") << 400 << QStringLiteral("Diese Fritz-Box unterstützt Routinen nicht.");
+    QTest::newRow("500") << 500 << "vorher";
+}
+
+// A refused switch keeps the check mark where the router has it.
+void TestHouseholdEntries::routine_refused()
+{
+    QFETCH(int, status);
+    QFETCH(QString, shown);
+    start_demo();
+    m_sim->set_fault("settriggeractive", Fault{status, "", false, false});
+
+    trigger(entry_labelled(m_state.routinemenu, QStringLiteral("Frostschutz & Urlaub")));
+
+    QCOMPARE(status_text(), shown);
+    QCOMPARE(checked_entries(m_state.routinemenu),
+             QStringLiteral("[x] Abends Licht an | [ ] Frostschutz & Urlaub | [x] Morgens Kaffee"));
+    QCOMPARE(line_count(m_err), 1);
+}
+
+void TestHouseholdEntries::no_routine_menu_data()
+{
+    QTest::addColumn<QString>("firmware");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("diagnostics");
+    QTest::newRow("router before 7.39") << "old" << Fault{} << 1;
+    QTest::newRow("error status") << "8.x" << Fault{500, "<triggerlist/>", false, false} << 1;
+    QTest::newRow("no routines") << "8.x"
+                                 << Fault{200, "<triggerlist version=\"1\"/>", false, false} << 0;
+}
+
+// No menu, and at most one diagnostic; the rest of start-up goes on.
+void TestHouseholdEntries::no_routine_menu()
+{
+    QFETCH(QString, firmware);
+    QFETCH(Fault, fault);
+    QFETCH(int, diagnostics);
+    m_sim = std::make_unique<Simulator>(Options{}, demo_scenario(firmware.toLatin1().constData()));
+    if (fault.status != 200 || !fault.body.empty())
+        m_sim->set_fault("gettriggerlistinfos", fault);
+    m_sim->start();
+    use_test_router(m_state, m_sim->base_url(), m_out, m_err);
+    run_startup(m_state);
+
+    QCOMPARE(action_texts(m_state.menubar->actions()),
+             QStringList({"Datei", "Info", QStringLiteral("Gerät"), "Vorlage"}));
+    QVERIFY(!m_state.templatemenu->actions().isEmpty());
+    QCOMPARE(line_count(m_err), diagnostics);
+    if (diagnostics > 0)
+        QVERIFY2(text_of(m_err).startsWith(QStringLiteral("routine list failed: ")),
+                 qPrintable(text_of(m_err)));
+}
+
+void TestHouseholdEntries::next_change_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("301 tonight") << "dect301menu"
+                                 << "Wohnzimmer Heizung" << getdeviceinfos(demo::wohnzimmer)
+                                 << QStringLiteral("Wohnzimmer Heizung: ab 22:00 17,0 °C");
+    QTest::newRow("301 without a plan") << "dect301menu"
+                                        << "Bad Heizung" << getdeviceinfos(demo::bad)
+                                        << QStringLiteral("Bad Heizung: keine geplante Änderung");
+    QTest::newRow("Comet tomorrow") << "cometdectmenu"
+                                    << "Kinderzimmer" << getdeviceinfos(demo::kinderzimmer)
+                                    << QStringLiteral("Kinderzimmer: ab morgen 06:30 16,0 °C");
+    QTest::newRow("302 by its functions")
+        << "thermostatmenu"
+        << "Schlafzimmer Heizung" << getdeviceinfos(demo::schlafzimmer)
+        << QStringLiteral("Schlafzimmer Heizung: ab 13:30 20,0 °C");
+    QTest::newRow("heating group") << "groupmenu"
+                                   << "Heizungen Wohnung" << getdeviceinfos(demo::heizungen)
+                                   << QStringLiteral("Heizungen Wohnung: ab 22:00 17,0 °C");
+}
+
+void TestHouseholdEntries::next_change()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, device);
+    QFETCH(QString, request);
+    QFETCH(QString, status);
+    start_demo();
+
+    choose(menu, device, QStringLiteral("Nächste Änderung lesen"));
+
+    QCOMPARE(request_targets(*m_sim), with_sid({request}, sid()));
+    QCOMPARE(status_text(), status);
+    QCOMPARE(m_err.str(), std::string());
+}
+
+void TestHouseholdEntries::last_button_press_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("two buttons, one of them yesterday")
+        << QString()
+        << QStringLiteral("Flur Taster: oben rechts zuletzt um 10:02 gedrückt, oben "
+                          "links zuletzt am 06.01.2024 um 11:00 gedrückt");
+    QTest::newRow("never pressed")
+        << "<device><button id=\"5000\"><name>Flur Taster: Oben rechts</name>"
+           "<lastpressedtimestamp></lastpressedtimestamp></button></device>"
+        << QStringLiteral("Flur Taster: noch nie gedrückt");
+}
+
+void TestHouseholdEntries::last_button_press()
+{
+    QFETCH(QString, reply);
+    QFETCH(QString, status);
+    start_demo();
+    if (!reply.isEmpty())
+        m_sim->set_fault("getdeviceinfos", Fault{200, reply.toStdString(), false, false});
+
+    choose(QStringLiteral("dect440menu"),
+           QStringLiteral("Flur Taster"),
+           QStringLiteral("Letzten Tastendruck lesen"));
+
+    QCOMPARE(request_targets(*m_sim), with_sid({getdeviceinfos(demo::taster)}, sid()));
+    QCOMPARE(status_text(), status);
+    QCOMPARE(m_err.str(), std::string());
+}
+
+void TestHouseholdEntries::alarm_in_words_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("ain");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("350 open") << "alarmmenu"
+                              << "Fenster Bad" << demo::fenster_bad << QString()
+                              << "Fenster Bad: offen";
+    QTest::newRow("HAN-FUN contact closed")
+        << "hanfunmenu" << QStringLiteral("Fensterkontakt Küche")
+        << QStringLiteral("05333%200077045-1") << QString()
+        << QStringLiteral("Fensterkontakt Küche: geschlossen");
+    QTest::newRow("a state without words stays as the router says it")
+        << "alarmmenu"
+        << "Fenster Bad" << demo::fenster_bad << "<device><alert><state>2</state></alert></device>"
+        << "Fenster Bad-Alarm-Status 2";
+}
+
+void TestHouseholdEntries::alarm_in_words()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, device);
+    QFETCH(QString, ain);
+    QFETCH(QString, reply);
+    QFETCH(QString, status);
+    start_demo();
+    if (!reply.isEmpty())
+        m_sim->set_fault("getdeviceinfos", Fault{200, reply.toStdString(), false, false});
+
+    choose(menu, device, QStringLiteral("Zustand lesen"));
+
+    QCOMPARE(request_targets(*m_sim), with_sid({getdeviceinfos(ain)}, sid()));
+    QCOMPARE(status_text(), status);
+    QCOMPARE(m_err.str(), std::string());
+}
+
+void TestHouseholdEntries::locks_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QStringList>("requests");
+    QTest::addColumn<QString>("status");
+    const QStringList nothing;
+    QTest::newRow("switch locked in the router")
+        << "dect200menu"
+        << "Kaffeemaschine"
+        << "An/Aus" << nothing << "Kaffeemaschine ist in der Fritz-Box gesperrt.";
+    QTest::newRow("reading a locked switch goes on")
+        << "dect200menu"
+        << "Kaffeemaschine"
+        << "Temperatur-Sensor lesen"
+        << QStringList{"gettemperature&ain=" + demo::kaffeemaschine + "&sid={sid}"}
+        << "Kaffeemaschine hat 21.5 Celsius";
+    QTest::newRow("holiday: no target")
+        << "dect301menu"
+        << "Bad Heizung"
+        << "Ziel-Temperatur festlegen" << nothing << "Bad Heizung ist im Urlaubsmodus.";
+    QTest::newRow("holiday: no heating off")
+        << "dect301menu"
+        << "Bad Heizung"
+        << "HeizungAus" << nothing << "Bad Heizung ist im Urlaubsmodus.";
+    QTest::newRow("summer: no boost")
+        << "thermostatmenu"
+        << "Schlafzimmer Heizung"
+        << "Boost" << nothing << "Schlafzimmer Heizung ist im Sommermodus.";
+    QTest::newRow("buttons locked: Kivaro still switches off")
+        << "dect301menu"
+        << "Wohnzimmer Heizung"
+        << "HeizungAus"
+        << QStringList{"sethkrtsoll&ain=" + demo::wohnzimmer + "&sid={sid}&param=253"}
+        << "Wohnzimmer Heizung wurde ausgeschaltet.";
+    QTest::newRow("modes name the buttons' lock")
+        << "dect301menu"
+        << "Wohnzimmer Heizung"
+        << "Modus lesen" << QStringList{getdeviceinfos(demo::wohnzimmer)}
+        << QStringLiteral("Wohnzimmer Heizung: Boost aus, Fenster offen aus, Sommer aus, Urlaub "
+                          "aus, Tasten am Gerät gesperrt");
+    QTest::newRow("modes name holiday") << "dect301menu"
+                                        << "Bad Heizung"
+                                        << "Modus lesen" << QStringList{getdeviceinfos(demo::bad)}
+                                        << "Bad Heizung: Boost aus, Fenster offen aus, Sommer "
+                                           "aus, Urlaub an";
+}
+
+// A change that the router would refuse, or that the thermostat's mode
+// would undo, sends nothing and says why; readings go on.
+void TestHouseholdEntries::locks()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, device);
+    QFETCH(QString, entry);
+    QFETCH(QStringList, requests);
+    QFETCH(QString, status);
+    start_household(locked_household());
+
+    choose(menu, device, entry);
+
+    QCOMPARE(request_targets(*m_sim), with_sid(requests, sid()));
+    QCOMPARE(status_text(), status);
+    QVERIFY(!shown_slider());
+    QCOMPARE(m_err.str(), std::string());
+}
+
+QTEST_MAIN(TestHouseholdEntries)
+#include "test_household_entries.moc"
