@@ -94,6 +94,21 @@ void write_note(AppState& state, const QString& line)
     state.log_note = log_note;
 }
 
+void write_log(AppState& state, const QString& line)
+{
+    const QString log_note = append_log_line(log_file_path(), mask_session_id(line));
+    if (!log_note.isEmpty() && log_note != state.log_note)
+        write_line(*state.err, escape_for_terminal(log_note));
+    state.log_note = log_note;
+}
+
+void log_cut_status_texts(AppState& state)
+{
+    state.work.log_cut_text = [&state](const QString& text) {
+        write_log(state, QStringLiteral("status line: ") + text);
+    };
+}
+
 QString log_file_path()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

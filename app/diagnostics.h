@@ -15,6 +15,11 @@ void write_err(AppState& state, const QString& line);
 // the household while nobody may have looked.
 void write_note(AppState& state, const QString& line);
 
+// A line for the log only, such as a status text the status line cuts.
+void write_log(AppState& state, const QString& line);
+// Status texts longer than the line go whole to the log.
+void log_cut_status_texts(AppState& state);
+
 // Control characters as visible escapes ("\x1b"), so that text cannot steer a
 // terminal; tab and line feed stay.
 QString escape_for_terminal(const QString& text);

@@ -1,5 +1,7 @@
 #include "app/work_area.h"
 
+#include "app/status_line.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,7 +24,7 @@ QWidget* create_client_area(WorkArea& work, QWidget* window)
 
 void create_status_line(WorkArea& work)
 {
-    auto* label = new QLabel(client_area(work));
+    auto* label = new StatusLine(client_area(work));
     label->setObjectName(QStringLiteral("status_info_label"));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(false);
@@ -93,9 +95,14 @@ void set_status_text(WorkArea& work, const QString& text)
 {
     QLabel* label = work.status_info_label;
     label->setText(text);
-    // The line is as wide as its text; what passes the window's edge is cut.
+    // The line is as wide as its text; what passes the window's edge ends in
+    // "…", and the whole text is in the tooltip and the log.
     const int available = window_width - label->x();
+    const bool cut = label->sizeHint().width() > available;
     label->resize(qMin(label->sizeHint().width(), available), label->height());
+    label->setToolTip(cut ? text : QString());
+    if (cut && work.log_cut_text)
+        work.log_cut_text(text);
 }
 
 int width_in_chars(const QWidget* widget, int chars)

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QAbstractButton;
@@ -35,6 +36,8 @@ struct WorkArea
     QPointer<QCheckBox> tray_check;
     // What the value panel's slider shows; its "Ausführen" sends it.
     std::shared_ptr<double> slider_var;
+    // Gets a status text that is longer than the line.
+    std::function<void(const QString& text)> log_cut_text;
 };
 
 // The client area, window_width by window_height, with its grid: a child of

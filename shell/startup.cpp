@@ -212,6 +212,7 @@ void show_main_window(AppState& state)
     create_templatemenu(state);
     create_routinemenu(state);
     create_status_line(state.work);
+    log_cut_status_texts(state);
     create_support_button(state);
     start_live_refresh(state);
     state.apply_saved_login = [&state] { return log_in_with_stored_login(state); };

@@ -1174,11 +1174,31 @@ void TestStartup::status_line_is_plain_and_cut_at_edge()
 
     set_status_text(m_state.work, QStringLiteral("<b>fett</b>"));
     QCOMPARE(status->text(), QStringLiteral("<b>fett</b>"));
-    set_status_text(m_state.work, QString(200, u'W'));
+    const QString long_text = QStringLiteral("Lang ") + QString(200, u'W');
+    set_status_text(m_state.work, long_text);
     QCOMPARE(status->geometry().right(), 374);
     QCOMPARE(status->height(), 2 * status->fontMetrics().lineSpacing());
+    // The text stays whole, for the tooltip, the log and a screen reader; the
+    // line shows its start and "…".
+    QCOMPARE(status->text(), long_text);
+    QCOMPARE(status->toolTip(), long_text);
+    QImage painted(status->size(), QImage::Format_ARGB32);
+    status->render(&painted);
+    QLabel elided(status->fontMetrics().elidedText(long_text, Qt::ElideRight, status->width()));
+    elided.setTextFormat(Qt::PlainText);
+    elided.setAlignment(status->alignment());
+    elided.setFont(status->font());
+    elided.resize(status->size());
+    QImage expected(status->size(), QImage::Format_ARGB32);
+    elided.render(&expected);
+    QCOMPARE(painted, expected);
+    QFile log(log_file_path());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral("status line: ") + long_text));
+
     set_status_text(m_state.work, QStringLiteral("kurz"));
     QVERIFY(status->width() < 100);
+    QCOMPARE(status->toolTip(), QString());
 }
 
 QTEST_MAIN(TestStartup)

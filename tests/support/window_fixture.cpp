@@ -1,5 +1,6 @@
 #include "window_fixture.h"
 
+#include "app/diagnostics.h"
 #include "devices/colored_menu.h"
 #include "devices/menu_entry.h"
 #include "router/device_list.h"
@@ -19,6 +20,7 @@ void build_window(AppState& state)
     create_templatemenu(state);
     create_routinemenu(state);
     create_status_line(state.work);
+    log_cut_status_texts(state);
     create_support_button(state);
 }
 
