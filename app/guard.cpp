@@ -89,6 +89,9 @@ void connect_operation(QAction* action,
                        std::function<void()> operation)
 {
     QObject::connect(action, &QAction::triggered, action, [&state, what, operation] {
+        // A panel left open would set its device while another is meant.
+        if (state.work.panel && !is_busy(state))
+            cleanscreen(state.work);
         start_operation(state, what, operation);
     });
 }

@@ -36,6 +36,9 @@ struct WorkArea
     QPointer<QCheckBox> tray_check;
     // What the value panel's slider shows; its "Ausführen" sends it.
     std::shared_ptr<double> slider_var;
+    // The value panel while it is shown: a menu entry that starts another
+    // operation closes it.
+    QPointer<QWidget> panel;
     // Gets a status text that is longer than the line.
     std::function<void(const QString& text)> log_cut_text;
 };

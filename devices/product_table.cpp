@@ -163,7 +163,8 @@ PanelSettings thermostat_panel()
     return {QStringLiteral("Temperatur in Celsius"),
             read_target_temperature_start,
             set_temperatur_heating,
-            QStringLiteral("set_temperatur_heating")};
+            QStringLiteral("set_temperatur_heating"),
+            QStringLiteral("Ziel-Temperatur")};
 }
 
 PanelSettings brightness_panel()
@@ -171,7 +172,8 @@ PanelSettings brightness_panel()
     return {QStringLiteral("Helligkeit in %"),
             read_levelpercentage,
             brightness,
-            QStringLiteral("brightness")};
+            QStringLiteral("brightness"),
+            QStringLiteral("Helligkeit")};
 }
 
 std::vector<DeviceRow> make_product_rows()
@@ -262,7 +264,8 @@ std::vector<DeviceRow> make_kind_rows()
     const PanelSettings position_panel = {QStringLiteral("Position in % (100 = geschlossen)"),
                                           read_levelpercentage,
                                           set_blind_position,
-                                          QStringLiteral("set_blind_position")};
+                                          QStringLiteral("set_blind_position"),
+                                          QStringLiteral("Position")};
 
     std::vector<DeviceRow> rows;
     rows.push_back(make_kind_row(DeviceKind::thermostat,

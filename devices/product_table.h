@@ -82,6 +82,9 @@ struct PanelSettings
     StartValue start_value;
     DeviceOperation action;
     QString action_name;
+    // What the panel sets, after the device's name in its heading:
+    // "Heizung Bad: Ziel-Temperatur".
+    QString title;
 };
 
 // One submenu of "Gerät" and how it shows its devices: a product row takes

@@ -88,7 +88,8 @@ const PanelSettings& boost_panel()
     static const PanelSettings panel{QStringLiteral("Dauer in Minuten"),
                                      duration_start,
                                      start_boost,
-                                     QStringLiteral("start_boost")};
+                                     QStringLiteral("start_boost"),
+                                     QStringLiteral("Boost")};
     return panel;
 }
 
@@ -97,7 +98,8 @@ const PanelSettings& window_panel()
     static const PanelSettings panel{QStringLiteral("Dauer in Minuten"),
                                      duration_start,
                                      start_window_open,
-                                     QStringLiteral("start_window_open")};
+                                     QStringLiteral("start_window_open"),
+                                     QStringLiteral("Fenster offen")};
     return panel;
 }
 

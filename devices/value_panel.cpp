@@ -12,10 +12,25 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace {
 
 constexpr int action_button_gap = 2;
+constexpr int heading_gap = 8;
+
+// Beside the slider: which device the panel sets, and what.
+void add_heading(WorkArea& work, const QString& text, const QWidget* value_slider)
+{
+    auto* heading = new QLabel(text, client_area(work));
+    heading->setObjectName(QStringLiteral("panel_heading"));
+    heading->setTextFormat(Qt::PlainText);
+    heading->setWordWrap(true);
+    heading->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    heading->setFixedWidth(window_width - value_slider->sizeHint().width() - heading_gap);
+    work_grid(work)->addWidget(heading, 0, 1, Qt::AlignTop);
+    heading->show();
+}
 
 } // namespace
 
@@ -49,6 +64,12 @@ void open_value_panel(AppState& state,
     value_slider->setObjectName(QStringLiteral("value_slider"));
     work_grid(work)->addWidget(value_slider, 0, 0);
     value_slider->show();
+    add_heading(work, device.name + QStringLiteral(": ") + panel.title, value_slider);
+    work.panel = value_slider;
+    // Escape closes the panel, as it closes a dialog.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), value_slider);
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, value_slider, [&work] { cleanscreen(work); });
 
     auto* button = new QPushButton(QStringLiteral("Ausführen"), client);
     button->setObjectName(QStringLiteral("action_button"));

@@ -1,13 +1,16 @@
 #include "devices/colored_menu.h"
 #include "devices/routine_menu.h"
+#include "devices/value_slider.h"
 #include "router_sim.h"
 #include "shell/startup.h"
 #include "support/demo_household.h"
 #include "support/router_support.h"
 
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QtTest>
 
 using routersim::Fault;
@@ -93,6 +96,10 @@ private slots:
     void alarm_in_words();
     void locks_data();
     void locks();
+    void panel_names_its_device_data();
+    void panel_names_its_device();
+    void panel_closes_data();
+    void panel_closes();
 };
 
 void TestHouseholdEntries::routine_menu_follows_vorlage()
@@ -374,6 +381,91 @@ void TestHouseholdEntries::locks()
     QCOMPARE(status_text(), status);
     QVERIFY(!shown_slider());
     QCOMPARE(m_err.str(), std::string());
+}
+
+void TestHouseholdEntries::panel_names_its_device_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("target") << "dect301menu"
+                            << "Bad Heizung"
+                            << "Ziel-Temperatur festlegen"
+                            << "Bad Heizung: Ziel-Temperatur";
+    QTest::newRow("brightness") << "dect500menu" << QStringLiteral("Stehlampe Büro") << "Helligkeit"
+                                << QStringLiteral("Stehlampe Büro: Helligkeit");
+    QTest::newRow("boost") << "thermostatmenu"
+                           << "Schlafzimmer Heizung"
+                           << "Boost"
+                           << "Schlafzimmer Heizung: Boost";
+    QTest::newRow("position") << "blindmenu"
+                              << "Rollladen Terrasse"
+                              << "Position festlegen"
+                              << "Rollladen Terrasse: Position";
+}
+
+void TestHouseholdEntries::panel_names_its_device()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, device);
+    QFETCH(QString, entry);
+    QFETCH(QString, heading);
+    start_demo();
+
+    choose(menu, device, entry);
+
+    QVERIFY(shown_slider());
+    const auto* label = client_area(m_state.work)->findChild<QLabel*>("panel_heading");
+    QVERIFY(label);
+    QCOMPARE(label->text(), heading);
+    QVERIFY(label->isVisible());
+    QVERIFY(!label->geometry().intersects(shown_slider()->geometry()));
+    QVERIFY(label->geometry().right() < window_width);
+}
+
+void TestHouseholdEntries::panel_closes_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QStringList>("requests");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("Escape") << "Escape" << QStringList() << QString();
+    QTest::newRow("heating off of another thermostat")
+        << "HeizungAus"
+        << QStringList{"sethkrtsoll&ain=" + demo::wohnzimmer + "&sid={sid}&param=253"}
+        << "Wohnzimmer Heizung wurde ausgeschaltet.";
+    QTest::newRow("a routine") << "Routine"
+                               << QStringList{"settriggeractive&ain=" + abends +
+                                              "&active=0&sid={sid}"}
+                               << "Routine Abends Licht an ausgeschaltet";
+}
+
+// A panel left open would set its device while the user means another.
+void TestHouseholdEntries::panel_closes()
+{
+    QFETCH(QString, how);
+    QFETCH(QStringList, requests);
+    QFETCH(QString, status);
+    start_demo();
+    choose(QStringLiteral("dect301menu"),
+           QStringLiteral("Bad Heizung"),
+           QStringLiteral("Ziel-Temperatur festlegen"));
+    QVERIFY(shown_slider());
+    m_sim->clear_requests();
+
+    if (how == u"Escape")
+        QTest::keyClick(shown_slider(), Qt::Key_Escape);
+    else if (how == u"Routine")
+        trigger(entry_labelled(m_state.routinemenu, QStringLiteral("Abends Licht an")));
+    else
+        choose(QStringLiteral("dect301menu"), QStringLiteral("Wohnzimmer Heizung"), how);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QVERIFY(!shown_slider());
+    QVERIFY(!client_area(m_state.work)->findChild<QPushButton*>("action_button"));
+    QVERIFY(!client_area(m_state.work)->findChild<QLabel*>("panel_heading"));
+    QCOMPARE(request_targets(*m_sim), with_sid(requests, sid()));
+    QCOMPARE(status_text(), status);
 }
 
 QTEST_MAIN(TestHouseholdEntries)

@@ -488,8 +488,13 @@ void TestValuePanel::opening_over_a_panel_replaces_it()
         m_state.app->findChildren<QPushButton*>(QStringLiteral("action_button"));
     QCOMPARE(sliders.size(), 1);
     QCOMPARE(buttons.size(), 1);
-    QCOMPARE(work_grid(m_state.work)->count(), 1);
+    // The slider and, beside it, the heading that names the device.
+    QCOMPARE(work_grid(m_state.work)->count(), 2);
     QCOMPARE(work_grid(m_state.work)->itemAtPosition(0, 0)->widget(), sliders.first());
+    const auto* heading =
+        qobject_cast<QLabel*>(work_grid(m_state.work)->itemAtPosition(0, 1)->widget());
+    QVERIFY(heading);
+    QCOMPARE(heading->text(), QStringLiteral("Bad: Ziel-Temperatur"));
     QCOMPARE(m_state.work.wbutton.data(), buttons.first());
     QCOMPARE(sliders.first()->label(), QStringLiteral("Temperatur in Celsius"));
     QCOMPARE(sliders.first()->value(), 8.0);
