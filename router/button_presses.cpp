@@ -1,8 +1,21 @@
 #include "router/button_presses.h"
 
+#include "router/errors.h"
 #include "router/number_text.h"
 #include "router/router_commands.h"
 #include "router/xml_reply.h"
+
+namespace {
+
+QDateTime checked_time(qint64 seconds)
+{
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(seconds);
+    if (!time.isValid())
+        throw ReplyError("button press time out of range: " + std::to_string(seconds));
+    return time;
+}
+
+} // namespace
 
 std::vector<ButtonPress> parse_button_presses(const QByteArray& deviceinfos)
 {
@@ -14,7 +27,7 @@ std::vector<ButtonPress> parse_button_presses(const QByteArray& deviceinfos)
         const std::optional<qint64> pressed =
             parse_reading(element_text(button.child("lastpressedtimestamp")).value_or(QString()));
         if (pressed && *pressed > 0)
-            press.last_pressed = QDateTime::fromSecsSinceEpoch(*pressed);
+            press.last_pressed = checked_time(*pressed);
         buttons.push_back(press);
     }
     return buttons;

@@ -21,7 +21,7 @@ struct ButtonPress
 // device list), in document
 // order, with their lastpressedtimestamp (seconds since 1970; empty or 0
 // is never). A button without a name has an empty one. Throws ReplyError for
-// a reply that is not XML or a time that is no number.
+// a reply that is not XML or a time that is no number or out of range.
 std::vector<ButtonPress> parse_button_presses(const QByteArray& deviceinfos);
 
 // Asks getdeviceinfos for them; the reply and the device go to the output.

@@ -28,7 +28,11 @@ std::optional<NextChange> parse_next_change(const QByteArray& deviceinfos)
     const std::optional<qint64> target = reading(next.child("tchange"));
     if (!end || *end <= 0 || !target || *target == no_change)
         return std::nullopt;
-    return NextChange{QDateTime::fromSecsSinceEpoch(*end), int(*target)};
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(*end);
+    if (!at.isValid() || *target < 0 || *target > no_change)
+        throw ReplyError("next change out of range: " + std::to_string(*end) + ", " +
+                         std::to_string(*target));
+    return NextChange{at, int(*target)};
 }
 
 std::optional<NextChange> read_next_change(RouterSession& session,

@@ -19,7 +19,8 @@ struct NextChange
 // hkr/nextchange of a getdeviceinfos reply: endperiod (seconds since 1970)
 // and tchange. Nothing when the plan has no change: no nextchange element,
 // an end of 0 or none, or tchange 255 or none. Throws ReplyError for a reply
-// that is not XML, has no hkr element, or holds a value that is no number.
+// that is not XML, has no hkr element, or holds a value that is no number or
+// out of range.
 std::optional<NextChange> parse_next_change(const QByteArray& deviceinfos);
 
 // Asks getdeviceinfos for it; the reply and the device go to the output. A

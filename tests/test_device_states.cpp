@@ -293,6 +293,12 @@ void TestDeviceStates::next_change_rejects_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::newRow("not a thermostat") << read_fixture(QStringLiteral("powermeter/device_list.xml"));
     QTest::newRow("not XML") << QByteArray("inval");
+    QTest::newRow("end past what a date holds")
+        << thermostat_with("<nextchange><endperiod>9223372036854775807</endperiod><tchange>42"
+                           "</tchange></nextchange>");
+    QTest::newRow("change out of range")
+        << thermostat_with("<nextchange><endperiod>1704650400</endperiod><tchange>9999</tchange>"
+                           "</nextchange>");
     QTest::newRow("end is a word") << thermostat_with(
         "<nextchange><endperiod>bald</endperiod><tchange>42</tchange></nextchange>");
 }
@@ -321,10 +327,11 @@ void TestDeviceStates::button_presses()
     QCOMPARE(zero.size(), std::size_t(1));
     QCOMPARE(zero[0].name, QString());
     QVERIFY(!zero[0].last_pressed);
-    QVERIFY_THROWS_EXCEPTION(
-        ReplyError,
-        parse_button_presses(
-            "<device><button><lastpressedtimestamp>x</lastpressedtimestamp></button></device>"));
+    for (const char* time : {"x", "9223372036854775807"})
+        QVERIFY_THROWS_EXCEPTION(
+            ReplyError,
+            parse_button_presses(QByteArray("<device><button><lastpressedtimestamp>") + time +
+                                 "</lastpressedtimestamp></button></device>"));
 }
 
 void TestDeviceStates::alarm_kinds_data()
