@@ -97,12 +97,12 @@ const DeviceMenuEntry alarm_in_words = {
     "Zustand lesen", read_alarm_words, &DeviceFunctions::alarm_in_words};
 
 const std::vector<DeviceMenuEntry> color_entries = {
-    {"Farbe", nullptr, &DeviceFunctions::color, ColorSubmenu::colors, Change::device, "setcolor"},
+    {"Farbe", nullptr, &DeviceFunctions::color, ColorSubmenu::colors, Change::none, "setcolor"},
     {"Farbtemperatur",
      nullptr,
      &DeviceFunctions::color_temperature,
      ColorSubmenu::temperatures,
-     Change::device,
+     Change::none,
      "setcolortemperature"},
 };
 
