@@ -96,6 +96,7 @@ private slots:
     void alarm_in_words();
     void locks_data();
     void locks();
+    void old_router_is_offered_no_timed_modes();
     void panel_names_its_device_data();
     void panel_names_its_device();
     void panel_closes_data();
@@ -381,6 +382,26 @@ void TestHouseholdEntries::locks()
     QCOMPARE(status_text(), status);
     QVERIFY(!shown_slider());
     QCOMPARE(m_err.str(), std::string());
+}
+
+// A list from a router before 7.20 carries the fields, but the router would
+// refuse the commands: the entries are not offered at all.
+void TestHouseholdEntries::old_router_is_offered_no_timed_modes()
+{
+    std::string scenario = demo_scenario("8.x");
+    const std::string version = "<devicelist version=\"1\" fwversion=\"8.01\">";
+    scenario.replace(
+        scenario.find(version), version.size(), "<devicelist version=\"1\" fwversion=\"7.12\">");
+    start_household(scenario);
+
+    for (const QMenu* submenu : m_state.devicemenu->findChildren<QMenu*>()) {
+        const QStringList entries = action_texts(submenu->actions());
+        QVERIFY2(!entries.contains(QStringLiteral("Boost")), qPrintable(submenu->title()));
+        QVERIFY2(!entries.contains(QStringLiteral("Fenster offen")), qPrintable(submenu->title()));
+    }
+    QVERIFY(
+        entry_labelled(device_menu(QStringLiteral("dect301menu"), QStringLiteral("Bad Heizung")),
+                       QStringLiteral("Modus lesen")));
 }
 
 void TestHouseholdEntries::panel_names_its_device_data()
