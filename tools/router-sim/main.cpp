@@ -52,7 +52,12 @@ constexpr const char* help =
     "  --txbusy-ms N               on 8.x, a switched device stays busy N ms\n"
     "  --exit-after-seconds S      stop after S seconds\n"
     "  --verbose                   print every request (session id masked) to stderr\n"
-    "  --help                      print this help and exit\n";
+    "  --help                      print this help and exit\n"
+    "\n"
+    "A scenario is <scenario> with the router's <devicelist>, <templatelist> and\n"
+    "<triggerlist> (routines); <kivaro-sets> in a template says what applying it\n"
+    "changes, and kivaro-seconds-from-now=\"N\" on an element makes its time the\n"
+    "router's clock plus N seconds.\n";
 
 struct Arguments
 {
