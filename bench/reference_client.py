@@ -3,7 +3,7 @@
 Kivaro's start-up against: Python's standard library only, one request after
 the other, each on a fresh connection, exactly the requests Kivaro's start-up
 sends (the PBKDF2 login, the device list, one state request per switch or
-lamp, the template list). Prints the monotonic clock once it has them all.
+lamp, the template list, the routine list). Prints the monotonic clock once it has them all.
 
 usage: reference_client.py ROUTER_BASE_URL [USERNAME PASSWORD]
 """
@@ -64,6 +64,7 @@ def main():
         if device.findtext("present") == "1" and switched(device):
             ElementTree.fromstring(command(base, "getdeviceinfos", sid, device.get("identifier")))
     ElementTree.fromstring(command(base, "gettemplatelistinfos", sid))
+    ElementTree.fromstring(command(base, "gettriggerlistinfos", sid))
     print("startup-done-ns", time.clock_gettime_ns(time.CLOCK_MONOTONIC), flush=True)
 
 
