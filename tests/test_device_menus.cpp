@@ -447,20 +447,15 @@ void TestDeviceMenus::captured_lists_data()
                         QStringLiteral("Gruppen > WZ+Küche") + heating_group_entries})
         << QStringList({"11630%200053205", "08761%200255180"});
     QTest::newRow("8.01: vendor product names, window contact")
-        << fritzos_8 + "device_list_fritzos_8_01_zigbee.xml" const QString timed_modes =
-        QStringLiteral(" | Boost | Fenster offen | Boost beenden | Fenster offen beenden");
-    const QString next_change = QStringLiteral(" | Nächste Änderung lesen");
-    // A thermostat whose list shows boost, open window and its next change.
-    const QString mode_entries = timed_modes + " | Modus lesen" + next_change;
-    // What everything that switches gets last.
-    const QString on_off_entries = QStringLiteral(" | Einschalten | Ausschalten");
-    const QString switch_entries = QStringLiteral(": An/Aus | Temperatur-Sensor lesen") +
-                                   power_meter_entries + on_off_entries + " | ---";
-    // Devices of lists written here name no functions: they get the entries
-    // every device of their row gets.
-    const QString bare_switch_entries =
-        QStringLiteral(": An/Aus | Temperatur-Sensor lesen | Einschalten | Ausschalten | ---");
-    const QString heating_head = << QStringList({"Z44E2F8FFFE4CCB0501"});
+        << fritzos_8 + "device_list_fritzos_8_01_zigbee.xml"
+        << QStringList(
+               {"Lampen > Bunte Lampe Ikea (GREEN): An/Aus | Helligkeit | Farbe | "
+                "Farbtemperatur | Einschalten | Ausschalten",
+                "Lampen > ---",
+                "Melder > Bewegungmelder: Alarm Status lesen | Zustand lesen | Batterie "
+                "lesen | Temperatur-Sensor lesen | Verlauf anzeigen",
+                "Melder > Fenster1Bad: Alarm Status lesen | Zustand lesen | Batterie lesen"})
+        << QStringList({"Z44E2F8FFFE4CCB0501"});
     QTest::newRow("template list: nested devices not read")
         << "templates/template_list.xml" << QStringList() << QStringList();
 }
@@ -553,24 +548,10 @@ void TestDeviceMenus::entries_follow_functions_data()
     QTest::newRow("kinds in their order, whatever the list's")
         << unknown("Fühler", temperature, "256") + unknown("Dose", state_inner("1"), "512") +
                unknown("Knopf", button, "32")
-        << QStringList
-    {
-        const QString timed_modes =
-            QStringLiteral(" | Boost | Fenster offen | Boost beenden | Fenster offen beenden");
-        const QString next_change = QStringLiteral(" | Nächste Änderung lesen");
-        // A thermostat whose list shows boost, open window and its next change.
-        const QString mode_entries = timed_modes + " | Modus lesen" + next_change;
-        // What everything that switches gets last.
-        const QString on_off_entries = QStringLiteral(" | Einschalten | Ausschalten");
-        const QString switch_entries = QStringLiteral(": An/Aus | Temperatur-Sensor lesen") +
-                                       power_meter_entries + on_off_entries + " | ---";
-        // Devices of lists written here name no functions: they get the entries
-        // every device of their row gets.
-        const QString bare_switch_entries =
-            QStringLiteral(": An/Aus | Temperatur-Sensor lesen | Einschalten | Ausschalten | ---");
-        const QString heating_head =
-            QStringLiteral("Sensoren > Fühler: Temperatur-Sensor lesen | Verlauf anzeigen")
-    };
+        << QStringList{
+               "Steckdosen > Dose (GREEN): An/Aus | Einschalten | Ausschalten",
+               "Taster > Knopf: Batterie lesen | Letzten Tastendruck lesen",
+               QStringLiteral("Sensoren > Fühler: Temperatur-Sensor lesen | Verlauf anzeigen")};
     QTest::newRow("bits without their elements")
         << unknown("Leer", QString(), "2944") << QStringList();
 }
