@@ -8,6 +8,7 @@
 #include "app/router_wait.h"
 #include "devices/device_changes.h"
 #include "devices/device_menus.h"
+#include "devices/templates.h"
 #include "router/errors.h"
 #include "router/http_client.h"
 #include "router/router_commands.h"
@@ -232,6 +233,7 @@ void LiveRefresh::take(std::vector<DeviceSnapshot> devices)
     update_device_menus(m_state, m_devices);
     for (const DeviceChange& change : changes)
         tell_household(m_state, notice_text(change));
+    refresh_router_lists(m_state);
     emit refreshed();
 }
 

@@ -1,4 +1,5 @@
 #include "devices/colored_menu.h"
+#include "devices/live_refresh.h"
 #include "devices/routine_menu.h"
 #include "devices/value_slider.h"
 #include "router_sim.h"
@@ -86,6 +87,7 @@ private slots:
     void routine_switches();
     void routine_refused_data();
     void routine_refused();
+    void lists_follow_the_refresh();
     void no_routine_menu_data();
     void no_routine_menu();
     void next_change_data();
@@ -173,6 +175,30 @@ void TestHouseholdEntries::routine_refused()
     QCOMPARE(checked_entries(m_state.routinemenu),
              QStringLiteral("[x] Abends Licht an | [ ] Frostschutz & Urlaub | [x] Morgens Kaffee"));
     QCOMPARE(line_count(m_err), 1);
+}
+
+// The refresh of the device list reads the templates and routines anew.
+void TestHouseholdEntries::lists_follow_the_refresh()
+{
+    start_demo();
+    m_sim->set_fault("gettriggerlistinfos",
+                     Fault{200,
+                           "<triggerlist version=\"1\"><trigger identifier=\"trg9\" active=\"1\">"
+                           "<name>Neu am Abend</name></trigger></triggerlist>",
+                           false,
+                           false});
+    m_sim->set_fault("gettemplatelistinfos",
+                     Fault{200,
+                           "<templatelist version=\"1\"><template identifier=\"tmp9\">"
+                           "<name>Neue Vorlage</name></template></templatelist>",
+                           false,
+                           false});
+    live_refresh(m_state)->set_interval(1);
+
+    QTRY_COMPARE_WITH_TIMEOUT(
+        checked_entries(m_state.routinemenu), QStringLiteral("[x] Neu am Abend"), 5000);
+    QCOMPARE(action_texts(m_state.templatemenu->actions()), QStringList{"Neue Vorlage"});
+    QCOMPARE(m_err.str(), std::string());
 }
 
 void TestHouseholdEntries::no_routine_menu_data()
