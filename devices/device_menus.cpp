@@ -13,6 +13,7 @@
 #include "router/device_snapshot.h"
 
 #include <QMenu>
+#include <QPointer>
 #include <QSet>
 
 namespace {
@@ -50,12 +51,31 @@ ColoredMenu* menu_for_device(AppState& state, const DeviceRow& row)
 
 // A locked device, or a thermostat in holiday or summer mode, is not sent
 // the change: the router would not take it, or the mode would undo it.
-bool refused_change(AppState& state, Change change, const DeviceRecord& device)
+// The locks as the newest list reports them, kept on the device's cascade
+// entry: the entries keep the record of the list they were built from.
+constexpr char entry_locks_property[] = "kivaro_locks";
+
+void keep_locks(QAction* cascade, const DeviceLocks& locks)
 {
-    if (change == Change::none)
+    cascade->setProperty(
+        entry_locks_property,
+        QVariantList{locks.locked_in_router, locks.buttons_locked, locks.holiday, locks.summer});
+}
+
+DeviceLocks kept_locks(const QAction* cascade)
+{
+    const QVariantList kept = cascade->property(entry_locks_property).toList();
+    if (kept.size() != 4)
+        return {};
+    return {kept[0].toBool(), kept[1].toBool(), kept[2].toBool(), kept[3].toBool()};
+}
+
+bool refused_change(AppState& state, Change change, const DeviceRecord& device, const QMenu* menu)
+{
+    if (change == Change::none || !menu)
         return false;
     const std::optional<QString> refusal =
-        change_refusal(device.name, device.locks, change == Change::heating);
+        change_refusal(device.name, kept_locks(menu->menuAction()), change == Change::heating);
     if (!refusal)
         return false;
     cleanscreen(state.work);
@@ -105,6 +125,7 @@ void add_device_entries(AppState& state, const DeviceRow& row, const ListedDevic
     device_menu->setSeparatorsCollapsible(false);
     QAction* cascade = add_plain_submenu(row_submenu, device.name, device_menu);
     cascade->setProperty(entry_ain_property, device.ain);
+    keep_locks(cascade, device.locks);
     if (const std::optional<QColor> colour = state_colour(listed.state))
         set_entry_background(cascade, *colour);
     if (row.separator == Separator::after_cascade_entry)
@@ -124,8 +145,9 @@ void add_device_entries(AppState& state, const DeviceRow& row, const ListedDevic
         const DeviceOperation operation = entry.operation;
         const Change change = entry.change;
         const QString what = QStringLiteral("%1 (%2)").arg(action->text(), device.name);
-        connect_operation(action, state, what, [&state, operation, change, &row, device] {
-            if (!refused_change(state, change, device))
+        const QPointer<QMenu> menu = device_menu;
+        connect_operation(action, state, what, [&state, operation, change, &row, device, menu] {
+            if (!refused_change(state, change, device, menu))
                 operation(state, row, device);
         });
     }
@@ -152,6 +174,7 @@ void show_reachable(QAction* entry, const ListedDevice& listed)
     }
     if (const std::optional<QColor> colour = state_colour(listed.state))
         set_entry_background(entry, *colour);
+    keep_locks(entry, listed.record.locks);
 }
 
 QList<QAction*> device_entries(const AppState& state)

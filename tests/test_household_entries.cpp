@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <cstring>
+
 using routersim::Fault;
 using routersim::Options;
 using routersim::Simulator;
@@ -98,6 +100,7 @@ private slots:
     void alarm_in_words();
     void locks_data();
     void locks();
+    void lock_lifted_counts_after_the_refresh();
     void old_router_is_offered_no_timed_modes();
     void panel_names_its_device_data();
     void panel_names_its_device();
@@ -408,6 +411,28 @@ void TestHouseholdEntries::locks()
     QCOMPARE(status_text(), status);
     QVERIFY(!shown_slider());
     QCOMPARE(m_err.str(), std::string());
+}
+
+// The entries were built from the locked list; the refresh brings the lift.
+void TestHouseholdEntries::lock_lifted_counts_after_the_refresh()
+{
+    start_household(locked_household());
+    const std::string demo = demo_scenario("8.x");
+    const std::size_t begin = demo.find("<devicelist version");
+    const std::size_t end = demo.find("</devicelist>") + std::strlen("</devicelist>");
+    m_sim->set_fault("getdevicelistinfos",
+                     Fault{200, demo.substr(begin, end - begin), false, false});
+    QSignalSpy refreshed(live_refresh(m_state), &LiveRefresh::refreshed);
+    live_refresh(m_state)->set_interval(1);
+    QVERIFY(refreshed.wait(5000));
+    m_sim->clear_requests();
+
+    choose(
+        QStringLiteral("dect200menu"), QStringLiteral("Kaffeemaschine"), QStringLiteral("An/Aus"));
+
+    QVERIFY(request_targets(*m_sim).contains(
+        with_sid({"setswitchtoggle&ain=" + demo::kaffeemaschine + "&sid={sid}"}, sid()).front()));
+    QCOMPARE(status_text(), QStringLiteral("Kaffeemaschine Ausgeschaltet"));
 }
 
 // A list from a router before 7.20 carries the fields, but the router would
