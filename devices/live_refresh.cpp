@@ -60,12 +60,13 @@ private:
 
 } // namespace
 
-// What the worker thread hands back; read on the GUI thread once it has landed.
+// A refresh under way: its reply, then what the worker thread read from it;
+// read on the GUI thread once it has landed.
 struct LiveRefresh::Flight
 {
     QPointer<LiveRefresh> owner;
     std::optional<HttpReply> reply;
-    // Read on the worker too, so that a long list does not hold the window.
+    // Read on the worker, so that a long list does not hold the window.
     std::optional<std::vector<DeviceSnapshot>> devices;
     std::exception_ptr failure;
 };
@@ -147,16 +148,41 @@ void LiveRefresh::start_flight()
 {
     m_rules.started(m_clock.elapsed());
     const QString url = command_url(m_state.router.base_url, list_command, {}, m_state.router.sid);
-    const HttpOptions options = router_http_options(m_state.router);
     auto flight = std::make_shared<Flight>();
     flight->owner = this;
     m_flight = flight;
     emit started();
-    QThreadPool::globalInstance()->start([flight, url, options] {
+    try {
+        // The reply is taken from the loop, not from within the request's
+        // own call, which must not delete it.
+        m_request =
+            std::make_unique<EventLoopGet>(url, router_http_options(m_state.router), [this] {
+                QMetaObject::invokeMethod(this, &LiveRefresh::read_reply, Qt::QueuedConnection);
+            });
+    } catch (...) {
+        flight->failure = std::current_exception();
+        land(*flight);
+    }
+}
+
+// A list of a router's size is read quickly, but a reply may be far larger
+// than that; the worker reads it so that the window keeps painting.
+void LiveRefresh::read_reply()
+{
+    const std::shared_ptr<Flight> flight = m_flight;
+    try {
+        flight->reply = m_request->reply();
+    } catch (...) {
+        flight->failure = std::current_exception();
+    }
+    m_request.reset();
+    if (!flight->reply || !is_success(flight->reply->status)) {
+        land(*flight);
+        return;
+    }
+    QThreadPool::globalInstance()->start([flight] {
         try {
-            flight->reply = http_get(url, options);
-            if (is_success(flight->reply->status))
-                flight->devices = read_snapshot(flight->reply->body);
+            flight->devices = read_snapshot(flight->reply->body);
         } catch (...) {
             flight->failure = std::current_exception();
         }

@@ -11,13 +11,15 @@
 #include <vector>
 
 struct AppState;
+class EventLoopGet;
 struct HttpReply;
 
 // Keeps the household fresh: reads the device list again by the rules of
 // RefreshRules, recolours and completes the menus from it and tells the
-// household what changed. The request runs on a worker thread while the
-// window goes on as usual; an operation that wants the router meanwhile
-// waits for it to land.
+// household what changed. The request runs in the window's event loop and
+// the list is read on a worker thread, so the window goes on as usual; an
+// operation that wants the router meanwhile waits for it to land. Going away
+// cuts a request under way off, so closing never waits for the router.
 class LiveRefresh : public QObject
 {
     Q_OBJECT
@@ -58,6 +60,7 @@ private:
 
     RefreshConditions conditions() const;
     void start_flight();
+    void read_reply();
     void land(const Flight& flight);
     void read_renewing();
     void take(std::vector<DeviceSnapshot> devices);
@@ -68,6 +71,7 @@ private:
     QElapsedTimer m_clock;
     QTimer m_timer;
     std::shared_ptr<Flight> m_flight;
+    std::unique_ptr<EventLoopGet> m_request;
     std::vector<DeviceSnapshot> m_devices;
     bool m_have_list = false;
 };

@@ -11,6 +11,7 @@
 #include "support/window_fixture.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -18,6 +19,7 @@
 #include <QSpinBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThreadPool>
 #include <QtTest>
 
 using routersim::Fault;
@@ -131,6 +133,7 @@ private slots:
     void outside_switch_shows_then_einschalten_sends_on();
     void gone_greyed_out_and_back();
     void refresh_and_operation_never_overlap();
+    void closing_cuts_off_a_refresh_left_unanswered();
     void failed_refresh_backs_off_with_one_diagnostic();
     void no_refresh_while_renewals_paused();
     void opening_refreshes_a_stale_list();
@@ -398,6 +401,26 @@ void TestLiveHousehold::refresh_and_operation_never_overlap()
     QVERIFY(list_at >= 0);
     QVERIFY(toggle_at > list_at);
     QCOMPARE(m_state.work.status_info_label->text(), QStringLiteral("Kaffee Ausgeschaltet"));
+}
+
+// Closing Kivaro while a refresh waits for a router that has stopped
+// answering ends the request at once: the program's exit has nothing left to
+// wait for, however long the refresh would have waited.
+void TestLiveHousehold::closing_cuts_off_a_refresh_left_unanswered()
+{
+    start(1);
+    m_state.router.inactivity_timeout_seconds = 20;
+    m_sim->set_fault("getdevicelistinfos", Fault{200, "", true, false});
+    QTRY_COMPARE_WITH_TIMEOUT(list_requests(*m_sim), 1, 2500);
+
+    QElapsedTimer clock;
+    clock.start();
+    delete m_state.app;
+    m_state.app = nullptr;
+    // What the application waits for as it ends.
+    const bool done = QThreadPool::globalInstance()->waitForDone(2000);
+    qInfo("the exit waited %lld ms for the refresh", clock.elapsed());
+    QVERIFY(done);
 }
 
 void TestLiveHousehold::failed_refresh_backs_off_with_one_diagnostic()
