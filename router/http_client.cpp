@@ -112,6 +112,34 @@ void apply_options(CURL* curl, const QByteArray& url, const HttpOptions& options
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &out);
 }
 
+using CurlHeaders = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
+
+// A method other than GET, with its body sent as it is and never re-sent.
+CurlHeaders apply_request(CURL* curl, const HttpRequest& request)
+{
+    CurlHeaders headers(nullptr, curl_slist_free_all);
+    QList<QByteArray> lines = request.headers;
+    // No wait for a "100 Continue" that a small body does not need.
+    if (request.method != "GET")
+        lines << "Expect:";
+    for (const QByteArray& line : lines) {
+        curl_slist* longer = curl_slist_append(headers.get(), line.constData());
+        if (!longer)
+            throw NetworkError("cannot build the request's header lines");
+        // A list that has a head keeps it.
+        if (!headers)
+            headers.reset(longer);
+    }
+    if (headers)
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    if (request.method == "GET")
+        return headers;
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.constData());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.constData());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+    return headers;
+}
+
 // The limit that ended the transfer, in words; nothing when none did.
 std::string passed_limit_text(const Progress& transfer, const HttpOptions& options)
 {
@@ -181,11 +209,17 @@ HttpReply reply_of(CURL* curl, CURLcode result, Progress& progress, const HttpOp
 
 HttpReply http_get(const QString& url, const HttpOptions& options)
 {
+    return http_send(url, HttpRequest(), options);
+}
+
+HttpReply http_send(const QString& url, const HttpRequest& request, const HttpOptions& options)
+{
     throw_if_deadline_passed(options);
     CurlHandle curl = new_handle();
     Progress progress = progress_for(options);
     const QByteArray url_bytes = url.toUtf8();
     apply_options(curl.get(), url_bytes, options, progress);
+    const CurlHeaders headers = apply_request(curl.get(), request);
     const CURLcode result = curl_easy_perform(curl.get());
     return reply_of(curl.get(), result, progress, options);
 }

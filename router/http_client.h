@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <chrono>
@@ -34,6 +35,15 @@ struct HttpOptions
     qsizetype max_body_bytes = 16 * 1024 * 1024;
 };
 
+// What a request other than a plain GET carries.
+struct HttpRequest
+{
+    QByteArray method = "GET";
+    // Whole header lines, "Name: value".
+    QList<QByteArray> headers;
+    QByteArray body;
+};
+
 // One blocking GET of exactly this URL (no re-encoding), on a fresh
 // connection, without cookies and without a re-send. Throws NetworkError,
 // also when a limit above has passed ("no data for 20 s", "took longer
@@ -41,6 +51,8 @@ struct HttpOptions
 // verification; DeadlinePassed when the deadline passes before or during
 // the request, which is then not sent or cut off.
 HttpReply http_get(const QString& url, const HttpOptions& options);
+// The same for any method, with these header lines and body.
+HttpReply http_send(const QString& url, const HttpRequest& request, const HttpOptions& options);
 
 // The same GET, with the same limits and failures, carried out by the
 // calling thread's Qt event loop instead of blocking it, so that no other

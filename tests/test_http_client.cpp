@@ -124,6 +124,43 @@ template <typename Fill> void add_rows_for_each_way(const char* name, Fill fill)
     fill(QTest::newRow(QByteArray(name).append(" (event loop)").constData()) << Way::event_loop);
 }
 
+// Answers every PUT with what it received, on 127.0.0.1 from its own thread.
+class EchoServer
+{
+public:
+    EchoServer()
+    {
+        m_server.Put(".*", [](const httplib::Request& request, httplib::Response& response) {
+            const std::string echo =
+                request.method + '|' + request.get_header_value("Authorization") + '|' +
+                request.get_header_value("Content-Type") + '|' +
+                std::to_string(request.has_header("Expect")) + '|' + request.body;
+            response.set_content(echo + std::string(request.body.size() * 100, ' '),
+                                 "application/json");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        if (m_port <= 0)
+            qFatal("test server cannot listen on 127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running())
+            std::this_thread::sleep_for(milliseconds(1));
+    }
+    ~EchoServer()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+    EchoServer(const EchoServer&) = delete;
+    EchoServer& operator=(const EchoServer&) = delete;
+
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/units/a%20b").arg(m_port); }
+
+private:
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Trickle)
@@ -148,12 +185,36 @@ private slots:
     void limit_cuts_reply();
     void certificate_failure_has_its_own_kind_data();
     void certificate_failure_has_its_own_kind();
+    void put_sends_its_header_lines_and_body();
 };
 
 void TestHttpClient::slow_reply_that_never_pauses_arrives_data()
 {
     QTest::addColumn<Way>("way");
     add_rows_for_each_way("three bytes", [](QTestData&) {});
+}
+
+// A body larger than libcurl's 1 KiB threshold goes at once, without an
+// "Expect: 100-continue" that would hold it for a second; the reply cap
+// holds for PUT as for GET.
+void TestHttpClient::put_sends_its_header_lines_and_body()
+{
+    EchoServer server;
+    HttpRequest request;
+    request.method = "PUT";
+    request.headers << "Authorization: AVM-SID 0123456789abcdef"
+                    << "Content-Type: application/json";
+    request.body = "{\"a\":\"" + QByteArray(2000, 'x') + "\"}";
+    QElapsedTimer took;
+    took.start();
+    const HttpReply reply = http_send(server.url(), request, limits(5, 10));
+    QVERIFY(took.elapsed() < 900);
+    QCOMPARE(reply.status, 200L);
+    QCOMPARE(reply.body.trimmed(),
+             "PUT|AVM-SID 0123456789abcdef|application/json|0|" + request.body);
+    HttpOptions small = limits(5, 10);
+    small.max_body_bytes = 1000;
+    QVERIFY_THROWS_EXCEPTION(NetworkError, http_send(server.url(), request, small));
 }
 
 // Slower than a byte a second on average, but never silent for the
