@@ -184,6 +184,6 @@ std::string demo_scenario(const char* firmware)
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot read the demo household: %s", qPrintable(file.errorString()));
     return file.readAll()
-        .replace("firmware=\"8.x\"", QByteArray("firmware=\"") + firmware + '"')
+        .replace("firmware=\"8.2x\"", QByteArray("firmware=\"") + firmware + '"')
         .toStdString();
 }

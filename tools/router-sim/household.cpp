@@ -241,7 +241,8 @@ Household::Household(const std::string& scenario_xml)
     if (root.attribute("firmware")) {
         m_firmware = firmware_from_text(root.attribute("firmware").value());
         if (!m_firmware) {
-            throw std::runtime_error("scenario: firmware must be \"old\", \"7.5x\" or \"8.x\"");
+            throw std::runtime_error(
+                "scenario: firmware must be \"old\", \"7.5x\", \"8.x\" or \"8.2x\"");
         }
     }
     m_devicelist = only_child(root, "devicelist");
@@ -265,6 +266,9 @@ Reply Household::run(const std::string& command, const Params& params)
     end_due_modes();
     take_due_outside_changes();
     m_relative_times.update(now());
+    if (m_device_firmware == Firmware::v8_2x) {
+        m_rest.update_device_list(m_devicelist, now());
+    }
     // Every command the simulated router knows; the others it answers with 400.
     using Handler = Reply (Household::*)(const Params&);
     static const std::map<std::string, Handler> handlers = {
@@ -297,6 +301,19 @@ Reply Household::run(const std::string& command, const Params& params)
         return bad_request();
     }
     return (this->*handler->second)(params);
+}
+
+Reply Household::rest(const std::string& method,
+                      const std::string& path,
+                      const std::string& body,
+                      bool may_configure)
+{
+    if (m_device_firmware != Firmware::v8_2x) {
+        return Reply{404, "<html><body>404 Not Found</body></html>", "text/html"};
+    }
+    settle_switches();
+    end_due_modes();
+    return m_rest.answer(method, path, body, may_configure, m_devicelist, now());
 }
 
 std::string Household::device_state(const std::string& ain) const
@@ -336,7 +353,7 @@ void Household::switch_device(const std::string& ain, const std::string& state)
             switch_device(member.attribute("identifier").value(), state);
         }
     }
-    if (m_device_firmware != Firmware::v8x || m_busy_time.count() <= 0) {
+    if (!is_8x(m_device_firmware) || m_busy_time.count() <= 0) {
         set_onoff(device, state);
         return;
     }

@@ -3,6 +3,7 @@
 #include "firmware.h"
 #include "query.h"
 #include "reply.h"
+#include "rest_api.h"
 #include "routines.h"
 
 #include <chrono>
@@ -26,7 +27,7 @@ public:
 
     const std::optional<std::string>& user() const { return m_user; }
     const std::optional<std::string>& password() const { return m_password; }
-    // The scenario's <scenario firmware="old|7.5x|8.x">, when it names one.
+    // The scenario's <scenario firmware="old|7.5x|8.x|8.2x">, when it names one.
     const std::optional<Firmware>& firmware() const { return m_firmware; }
 
     // What the devices do where firmware generations differ: before 7.24
@@ -37,6 +38,12 @@ public:
 
     // Runs one switchcmd; the caller has already checked the session.
     Reply run(const std::string& command, const Params& params);
+    // Answers the REST interface on 8.2x and 404 before; the caller has
+    // already checked the session.
+    Reply rest(const std::string& method,
+               const std::string& path,
+               const std::string& body,
+               bool may_configure);
 
     // A change the household makes without Kivaro: "on", "off", "alert",
     // "calm", "window" (a thermostat's open window), "battery-low", "gone",
@@ -146,6 +153,7 @@ private:
     std::chrono::seconds m_outside_every{0};
     Clock::time_point m_started = Clock::now();
     std::size_t m_outside_done = 0;
+    RestApi m_rest;
 };
 
 } // namespace routersim

@@ -28,6 +28,7 @@ constexpr const char* command_page = "/webservices/homeautoswitch.lua";
 // Not the router's: where a test or a script changes the household from
 // outside, ?what=on&ain=... (the changes of Household::change_from_outside).
 constexpr const char* control_page = "/kivaro-sim/change";
+constexpr const char* rest_prefix = "/api/";
 constexpr const char* no_session = "0000000000000000";
 constexpr auto no_answer_limit = std::chrono::seconds(10);
 
@@ -91,7 +92,7 @@ std::string fault_name(const httplib::Request& req)
     if (req.path == command_page) {
         return param(parse_query(query_of(req.target), false), "switchcmd");
     }
-    return "";
+    return req.path.starts_with(rest_prefix) ? "rest" : "";
 }
 
 // Announces the whole body but sends only its first half, then closes.
@@ -198,6 +199,7 @@ private:
     bool wait_unless_stopped(Clock::duration duration);
     void send_trickled(httplib::Response& res, const Reply& whole, int interval_ms);
     Reply answer(const std::string& page, std::string_view query);
+    Reply answer_rest(const httplib::Request& req);
     Reply login(const Params& params);
     std::string challenge_for(const Params& params) const;
     bool response_valid(const Params& params) const;
@@ -240,6 +242,8 @@ int Simulator::Impl::start(int port)
     // One request per connection, like the router's replies with "Connection: close".
     m_server->set_keep_alive_max_count(1);
     m_server->Get(
+        ".*", [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); });
+    m_server->Put(
         ".*", [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); });
     m_server->set_socket_options(exclusive_socket_options);
     m_port = port == 0 ? m_server->bind_to_any_port("127.0.0.1")
@@ -317,7 +321,8 @@ void Simulator::Impl::handle(const httplib::Request& req, httplib::Response& res
     }
     Reply reply;
     if (!fault) {
-        reply = answer(req.path, query_of(req.target));
+        reply = req.path.starts_with(rest_prefix) ? answer_rest(req)
+                                                  : answer(req.path, query_of(req.target));
     } else if ((fault->cut_off || fault->trickle_ms > 0) && fault->body.empty()) {
         // Without a body of its own the fault cuts off or trickles what the
         // router would send.
@@ -395,6 +400,20 @@ Reply Simulator::Impl::answer(const std::string& page, std::string_view query)
     return Reply{404, ""};
 }
 
+// The session comes in the header "Authorization: AVM-SID <sid>".
+Reply Simulator::Impl::answer_rest(const httplib::Request& req)
+{
+    std::lock_guard lock(m_mutex);
+    const std::string authorization = req.get_header_value("Authorization");
+    const std::string scheme = "AVM-SID ";
+    const std::string sid =
+        authorization.starts_with(scheme) ? authorization.substr(scheme.size()) : "";
+    if (m_options.firmware == Firmware::v8_2x && !m_sessions.contains(sid)) {
+        return Reply{403, R"({"errors":[{"code":3001}]})", "application/json"};
+    }
+    return m_household.rest(req.method, req.path, req.body, m_options.may_configure);
+}
+
 Reply Simulator::Impl::login(const Params& params)
 {
     const Clock::time_point now = Clock::now();
@@ -431,7 +450,7 @@ bool Simulator::Impl::response_valid(const Params& params) const
     }
     const std::string response = param(params, "response");
     if (m_options.firmware != Firmware::old && response == m_pbkdf2_response) {
-        return m_options.firmware != Firmware::v8x || param(params, "version") == "2";
+        return !is_8x(m_options.firmware) || param(params, "version") == "2";
     }
     return response == expected_response(m_options.challenge, m_options.password);
 }

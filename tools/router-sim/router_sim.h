@@ -34,6 +34,9 @@ struct Options
     // passed; a response sent meanwhile starts the block anew.
     int block_after_failed_logins = 0;
     int block_seconds = 10;
+    // 8.2x: the user has the right for the REST interface's /configuration
+    // (router settings); without it those paths answer 403.
+    bool may_configure = true;
 };
 
 // Replaces the normal reply. `cut_off` announces the whole body (the fault's
