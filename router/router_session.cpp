@@ -4,7 +4,8 @@
 
 QString mask_session_id(QString text)
 {
-    static const QRegularExpression sid_value(QStringLiteral("(sid=)[^&\\s]*"));
+    static const QRegularExpression sid_value(QStringLiteral("(sid=|AVM-SID )[^&\\s]*"),
+                                              QRegularExpression::CaseInsensitiveOption);
     return text.replace(sid_value, QStringLiteral("\\1****"));
 }
 

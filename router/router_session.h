@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <vector>
 
 inline const QString no_session_id = QStringLiteral("0000000000000000");
 
@@ -21,6 +22,15 @@ struct RouterBudget
     int seconds = 0;
     // A request was refused or cut off because the time was spent.
     bool spent = false;
+};
+
+// A thermostat or heating group as the router's REST interface names it.
+struct RestUnit
+{
+    QString uid;
+    QString ain;
+    QString name;
+    bool is_group = false;
 };
 
 // What the protocol knows of one router and the program's login there.
@@ -57,6 +67,14 @@ struct RouterSession
 
     // Started when a new login was refused or did not cure a 403 (router_commands).
     QElapsedTimer renewal_refused;
+    // Asked once after the login: routers from firmware 8.20 on also speak
+    // REST, for heating plans; the rest of the program uses only the
+    // command page.
+    bool speaks_rest = false;
+    std::vector<RestUnit> rest_thermostats;
+    // A fresh session was refused the configuration: the user lacks the
+    // right, and no further login can change that.
+    bool configuration_refused = false;
     RouterBudget budget;
 };
 
@@ -77,7 +95,8 @@ struct RouterIo
         [](const std::function<void()>& job) { job(); };
 };
 
-// The value of every "sid=" parameter in the text replaced by "****".
+// The value of every "sid=" parameter and "AVM-SID" header in the text
+// replaced by "****".
 QString mask_session_id(QString text);
 
 // Hand a line to the program's output or error sink, masked.

@@ -16,6 +16,7 @@
 #include "devices/routine_menu.h"
 #include "devices/templates.h"
 #include "router/errors.h"
+#include "router/rest_interface.h"
 #include "router/router_http.h"
 #include "router/session_login.h"
 #include "settings/settings_db.h"
@@ -186,6 +187,11 @@ QString log_in_with_stored_login(AppState& state)
         write_out(state, QStringLiteral("Error getting SID"));
         return QStringLiteral("Anmeldung abgelehnt.");
     }
+    // Another user may have the right to change heating plans.
+    state.router.configuration_refused = false;
+    run_guarded(state, QStringLiteral("REST interface"), [&state] {
+        detect_rest(state.router, router_io(state));
+    });
     std::optional<std::vector<DeviceSnapshot>> first_list;
     run_guarded(state, QStringLiteral("device list"), [&state, &first_list] {
         first_list = devlist(state);
@@ -251,6 +257,9 @@ void connect_to_router(AppState& state)
     // The address says more than the plain waiting text.
     state.busy.waiting_text = connecting;
     get_session_id(state);
+    run_guarded(state, QStringLiteral("REST interface"), [&state] {
+        detect_rest(state.router, router_io(state));
+    });
     std::optional<std::vector<DeviceSnapshot>> first_list;
     run_guarded(state, QStringLiteral("device list"), [&state, &first_list] {
         first_list = devlist(state);

@@ -227,6 +227,7 @@ void TestStartup::good_login_builds_window_and_menus()
     QCOMPARE(request_paths(sim),
              QStringList({"/login_sid.lua?version",
                           "/login_sid.lua?username",
+                          "/api/v0/smarthome/overview",
                           "getdevicelistinfos",
                           "getdeviceinfos",
                           "gettemplatelistinfos",
@@ -591,11 +592,12 @@ void TestStartup::bogus_sid_on_first_reply_is_no_session()
 
     QVERIFY(m_state.router.sid != no_session_id);
     const std::vector<std::string> targets = sim.request_targets();
-    QVERIFY(targets.size() >= 2);
+    QVERIFY(targets.size() >= 4);
     QCOMPARE(targets[1],
              expected_response_target(
                  QStringLiteral("Username"), Options{}.challenge, QStringLiteral("Passwort")));
-    QVERIFY(targets[2].find("&sid=" + m_state.router.sid.toStdString()) != std::string::npos);
+    // After the overview that tells whether the router speaks REST.
+    QVERIFY(targets[3].find("&sid=" + m_state.router.sid.toStdString()) != std::string::npos);
     QVERIFY(m_boxes.seen().isEmpty());
 }
 
