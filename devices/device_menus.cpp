@@ -7,6 +7,7 @@
 #include "app/work_area.h"
 #include "devices/colored_menu.h"
 #include "devices/device_operations.h"
+#include "devices/heating_entries.h"
 #include "devices/household_texts.h"
 #include "devices/product_table.h"
 #include "router/device_list.h"
@@ -151,6 +152,7 @@ void add_device_entries(AppState& state, const DeviceRow& row, const ListedDevic
                 operation(state, row, device);
         });
     }
+    add_heating_entries(state, device_menu, device);
     if (row.separator == Separator::end_of_device_menu)
         device_menu->addSeparator();
 }

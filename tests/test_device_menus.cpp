@@ -46,6 +46,9 @@ const QString comet_entries = heating_head + " | Modus lesen" + next_change + " 
 // Firmware 03.50 lists neither.
 const QString old_thermostat_entries = heating_head + " | Modus lesen | Verlauf anzeigen";
 const QString bare_thermostat_entries = heating_head + " | Modus lesen";
+// The demo's router speaks REST: its thermostats get the heating windows.
+const QString rest_entries =
+    QStringLiteral(" | Heizplan | Urlaub und Sommer | Temperatur-Korrektur");
 const QString heating_group_entries =
     QStringLiteral(": Ziel-Temperatur lesen | Ziel-Temperatur festlegen | HeizungAus") +
     mode_entries;
@@ -319,16 +322,17 @@ void TestDeviceMenus::demo_household()
             "FRITZ!DECT 200 > Kaffeemaschine (GREEN)" + switch_entries,
             "FRITZ!DECT 200 > Fernseher && Receiver (RED)" + switch_entries,
             "FRITZ!DECT 210 > Terrasse (RED)" + switch_entries,
-            "FRITZ!DECT 301 > Wohnzimmer Heizung" + thermostat_entries + " | ---",
-            "FRITZ!DECT 301 > Bad Heizung" + thermostat_entries + " | ---",
+            "FRITZ!DECT 301 > Wohnzimmer Heizung" + thermostat_entries + rest_entries + " | ---",
+            "FRITZ!DECT 301 > Bad Heizung" + thermostat_entries + rest_entries + " | ---",
             "FRITZ!DECT 440 > Flur Taster: Temperatur-Sensor lesen | Batterie lesen | "
             "Luftfeuchtigkeit lesen | Verlauf anzeigen | Letzten Tastendruck lesen | ---",
             QStringLiteral("FRITZ!DECT 500 > Stehlampe Büro (GREEN): An/Aus | Helligkeit | Farbe | "
                            "Farbtemperatur | Einschalten | Ausschalten"),
             "FRITZ!DECT 500 > ---",
-            "Comet DECT > Kinderzimmer" + comet_entries,
+            "Comet DECT > Kinderzimmer" + comet_entries + rest_entries,
             QStringLiteral("HAN-FUN > Fensterkontakt Küche: Alarm Status lesen | Zustand lesen"),
-            QStringLiteral("Heizkörperregler > Schlafzimmer Heizung") + thermostat_entries,
+            QStringLiteral("Heizkörperregler > Schlafzimmer Heizung") + thermostat_entries +
+                rest_entries,
             "Lampen > Leselampe (RED): An/Aus | Helligkeit | Farbe | Farbtemperatur | Einschalten "
             "| Ausschalten",
             "Lampen > ---",
@@ -336,7 +340,8 @@ void TestDeviceMenus::demo_household()
             QStringLiteral("Stromzähler > Stromzähler Keller: Zählerstand lesen | "
                            "Batterie lesen"),
             QStringLiteral("Rollläden > Rollladen Terrasse") + blind_entries,
-            "Gruppen > Heizungen Wohnung" + heating_group_entries,
+            "Gruppen > Heizungen Wohnung" + heating_group_entries +
+                " | Heizplan | Urlaub und Sommer",
             "Gruppen > Wohnzimmer Steckdosen (GREEN): An/Aus | Einschalten | Ausschalten",
         }));
     // Not for the thermostats, the sensors, the blind, the meter reader, the
