@@ -2,25 +2,27 @@
 """The plainest client of the router interface, for kivaro_bench to measure
 Kivaro's start-up against: Python's standard library only, one request after
 the other, each on a fresh connection, exactly the requests Kivaro's start-up
-sends (the PBKDF2 login, the device list, one state request per switch or
-lamp, the template list, the routine list). Prints the monotonic clock once it has them all.
+sends (the PBKDF2 login, the question whether the router speaks REST, the
+device list, one state request per switch or lamp, the template list, the
+routine list). Prints the monotonic clock once it has them all.
 
 usage: reference_client.py ROUTER_BASE_URL [USERNAME PASSWORD]
 """
 
 import hashlib
 import http.client
+import json
 import sys
 import time
 import urllib.parse
 import xml.etree.ElementTree as ElementTree
 
 
-def get(base, target):
+def get(base, target, headers=None):
     """One GET on its own connection, closed afterwards; returns the body."""
     connection = http.client.HTTPConnection(base.hostname, base.port, timeout=20)
     try:
-        connection.request("GET", target)
+        connection.request("GET", target, headers=headers or {})
         return connection.getresponse().read()
     finally:
         connection.close()
@@ -59,6 +61,12 @@ def main():
     base = urllib.parse.urlsplit(sys.argv[1])
     username, password = sys.argv[2:4] if len(sys.argv) == 4 else ("Username", "Passwort")
     sid = session_id(base, username, password)
+    # Kivaro reads the answer only when it is JSON; any other is a "no".
+    overview = get(base, "/api/v0/smarthome/overview", {"Authorization": "AVM-SID " + sid})
+    try:
+        json.loads(overview)
+    except ValueError:
+        pass
     devices = ElementTree.fromstring(command(base, "getdevicelistinfos", sid))
     for device in devices.iter("device"):
         if device.findtext("present") == "1" and switched(device):

@@ -124,8 +124,9 @@ int count_of(const std::string& text, const std::string& part)
     return count;
 }
 
-// Two login requests, the device list, one state request per switch or lamp,
-// the template list and the routine list. Every generated device is present and shown; the
+// Two login requests, the question whether the router speaks REST, the
+// device list, one state request per switch or lamp, the template list and
+// the routine list. Every generated device is present and shown; the
 // thermostats and sensors, the 302 and the 350 cost no request.
 int required_requests(const std::string& scenario)
 {
@@ -135,7 +136,7 @@ int required_requests(const std::string& scenario)
         count_of(scenario, "productname=\"FRITZ!DECT 500\"") +
         count_of(scenario, "productname=\"IKEA of Sweden TRADFRI control outlet\"") +
         count_of(scenario, "productname=\"IKEA of Sweden TRADFRI bulb E27\"");
-    return 2 + 1 + switched + 1 + 1;
+    return 2 + 1 + 1 + switched + 1 + 1;
 }
 
 // The programs' environment: offscreen, and Kivaro's key file and settings
