@@ -153,7 +153,7 @@ HeatingPlanWindow::HeatingPlanWindow(const HeatingConfiguration& configuration,
     content()->addWidget(
         plain_label(QStringLiteral("Orange: Komfort, blau: Absenkung. Pfeiltasten hoch/runter "
                                    "wählen eine Schaltzeit, links/rechts verschieben sie um eine "
-                                   "Viertelstunde, Einfg fügt eine Komfortstunde an, Entf "
+                                   "Viertelstunde, Einfg fügt danach eine Komfortstunde ein, Entf "
                                    "entfernt die Komfortzeit. Mit der Maus: ziehen, Doppelklick "
                                    "fügt an, Rechtsklick entfernt.")));
 
@@ -181,8 +181,7 @@ HeatingPlanWindow::HeatingPlanWindow(const HeatingConfiguration& configuration,
     connect(m_chart, &WeekChart::changed, this, &HeatingPlanWindow::show_chosen);
     connect(m_chart, &WeekChart::refused, this, &HeatingPlanWindow::set_status);
     connect(m_add, &QPushButton::clicked, this, [this] {
-        const auto chosen = m_chart->chosen();
-        m_chart->add_comfort_hour(chosen ? m_chart->switch_times()[*chosen].minute + 60 : 6 * 60);
+        m_chart->add_comfort_hour_after_chosen();
         m_chart->setFocus();
     });
     connect(m_remove, &QPushButton::clicked, this, [this] {

@@ -82,6 +82,16 @@ bool WeekChart::add_comfort_hour(int minute)
     return true;
 }
 
+bool WeekChart::add_comfort_hour_after_chosen()
+{
+    if (!m_chosen)
+        return add_comfort_hour(6 * 60);
+    std::size_t reduced = *m_chosen;
+    if (m_times[reduced].preset == Preset::comfort)
+        reduced = (reduced + 1) % m_times.size();
+    return add_comfort_hour(m_times[reduced].minute + 60);
+}
+
 void WeekChart::remove_period(std::size_t index)
 {
     if (m_read_only || index >= m_times.size())
@@ -214,7 +224,7 @@ void WeekChart::keyPressEvent(QKeyEvent* event)
         return;
     case Qt::Key_Insert:
     case Qt::Key_Plus:
-        add_comfort_hour(m_chosen ? m_times[*m_chosen].minute + 60 : 6 * 60);
+        add_comfort_hour_after_chosen();
         return;
     case Qt::Key_Delete:
     case Qt::Key_Backspace:

@@ -11,7 +11,8 @@
 // reduced periods, drawn with QPainter. The user edits switch times:
 //  keyboard: Up/Down choose the previous or next switch time, Left/Right
 //   move it by a quarter hour (with Shift by an hour), Insert adds a comfort
-//   hour after the chosen time, Delete removes the chosen comfort period;
+//   hour an hour into the reduced period at or after the chosen time, Delete
+//   removes the chosen comfort period;
 //  mouse: a click chooses the switch time under it, dragging moves it, a
 //   double click adds a comfort hour there, a right click removes the
 //   comfort period of the switch time under it.
@@ -31,6 +32,9 @@ public:
 
     // Adds a comfort hour from `minute` on; false when the plan has no room there.
     bool add_comfort_hour(int minute);
+    // Adds a comfort hour an hour into the reduced period at or after the
+    // chosen switch time (Monday 06:00 when none is chosen).
+    bool add_comfort_hour_after_chosen();
     // Removes the comfort period the switch time begins or ends.
     void remove_period(std::size_t index);
     // Moves a switch time by `minutes`, within its neighbours and the week.

@@ -231,7 +231,8 @@ void TestHeatingWindows::plan_edited_by_keyboard_is_saved()
     QCOMPARE(label_text(window, "chosen_label"),
              QStringLiteral("Schaltzeit Mo 06:00: ab hier Komfort"));
 
-    // Monday's comfort an hour later; Tuesday's evening period removed.
+    // Monday's comfort from 7:00 to 23:00; two comfort hours early on
+    // Tuesday instead of its day period.
     chart->setFocus();
     for (int i = 0; i < 4; ++i)
         QTest::keyClick(chart, Qt::Key_Right);
@@ -240,15 +241,16 @@ void TestHeatingWindows::plan_edited_by_keyboard_is_saved()
     QCOMPARE(label_text(window, "chosen_label"),
              QStringLiteral("Schaltzeit Mo 23:00: ab hier Absenkung"));
     QTest::keyClick(chart, Qt::Key_Insert); // Tuesday 00:00 to 01:00
-    QTest::keyClick(chart, Qt::Key_Down);
+    // On a comfort time, Insert goes an hour past its period: 02:00 to 03:00.
+    QTest::keyClick(chart, Qt::Key_Insert);
     QTest::keyClick(chart, Qt::Key_Down);
     QTest::keyClick(chart, Qt::Key_Down);
     QTest::keyClick(chart, Qt::Key_Delete); // Tuesday's 06:00 period
     std::vector<SwitchTime> expected = daily_plan();
-    expected[0] = comfort(420);
-    expected[1] = reduced(1380);
-    expected[2] = comfort(1440);
-    expected[3] = reduced(1500);
+    expected.erase(expected.begin(), expected.begin() + 4);
+    expected.insert(
+        expected.begin(),
+        {comfort(420), reduced(1380), comfort(1440), reduced(1500), comfort(1560), reduced(1620)});
     QVERIFY(chart->switch_times() == expected);
 
     auto* comfort_box = window->findChild<QDoubleSpinBox*>(QStringLiteral("comfort_box"));
@@ -394,6 +396,9 @@ void TestHeatingWindows::missing_right_says_so_once()
     QCOMPARE(m_state.work.status_info_label->text(), rights_text);
     QCOMPARE(request_targets(*m_sim).size(), 1);
     QVERIFY(text_of(m_err).contains(QStringLiteral("status 403 with a fresh session")));
+    // The session went in a header; no line shows it.
+    QVERIFY(!text_of(m_err).contains(m_state.router.sid));
+    QVERIFY(!text_of(m_out).contains(m_state.router.sid));
 }
 
 void TestHeatingWindows::locked_unit_is_read_only_data()
