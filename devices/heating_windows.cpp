@@ -386,9 +386,9 @@ OffsetWindow::OffsetWindow(const HeatingConfiguration& configuration,
     setObjectName(QStringLiteral("offset_window"));
     content()->addWidget(
         plain_label(QStringLiteral("Misst das Thermostat zu warm oder zu kalt, gleicht die "
-                                   "Korrektur es aus: -10 bis +10 °C in halben Grad.")));
+                                   "Korrektur es aus: -5 bis +5 °C in halben Grad.")));
     auto* row = new QHBoxLayout;
-    m_offset = degrees_box("offset_box", -10, 10, configuration.offset_celsius.value_or(0));
+    m_offset = degrees_box("offset_box", -5, 5, configuration.offset_celsius.value_or(0));
     m_offset->setPrefix(QString());
     row->addWidget(plain_label(QStringLiteral("Korrektur:")));
     row->addWidget(m_offset);

@@ -17,7 +17,8 @@ namespace {
 
 constexpr double lowest_celsius = 8;
 constexpr double highest_celsius = 28;
-constexpr double largest_offset = 10;
+// The router takes a thermostat's own offset (internalOffset) only within +-5 °C.
+constexpr double largest_offset = 5;
 constexpr int most_times_per_preset_and_day = 4;
 constexpr qsizetype most_holidays = 4;
 
@@ -423,7 +424,7 @@ QStringList offset_problems(double celsius)
     if (in_half_degrees(celsius, -largest_offset, largest_offset))
         return {};
     return {QStringLiteral(
-        "Die Temperatur-Korrektur muss zwischen -10 und +10 °C liegen, in halben Grad.")};
+        "Die Temperatur-Korrektur muss zwischen -5 und +5 °C liegen, in halben Grad.")};
 }
 
 QStringList lock_reasons(const UnitLocks& locks, ConfigurationPart part)

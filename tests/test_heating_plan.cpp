@@ -470,12 +470,13 @@ void TestHeatingPlan::offset_validation_data()
 {
     QTest::addColumn<double>("celsius");
     QTest::addColumn<bool>("allowed");
-    QTest::newRow("-10") << -10.0 << true;
-    QTest::newRow("+10") << 10.0 << true;
+    QTest::newRow("-5") << -5.0 << true;
+    QTest::newRow("+5") << 5.0 << true;
     QTest::newRow("-1.5") << -1.5 << true;
     QTest::newRow("0") << 0.0 << true;
-    QTest::newRow("-10.5") << -10.5 << false;
-    QTest::newRow("10.5") << 10.5 << false;
+    QTest::newRow("-5.5") << -5.5 << false;
+    QTest::newRow("5.5") << 5.5 << false;
+    QTest::newRow("10") << 10.0 << false;
     QTest::newRow("0.3") << 0.3 << false;
 }
 
@@ -670,7 +671,7 @@ void TestHeatingPlan::simulator_refuses_what_the_description_forbids_data()
     QTest::newRow("odd plan") << weekly_plan_body(
         plan_of({comfort(60), reduced(120), comfort(180)}));
     QTest::newRow("comfort 30") << weekly_plan_body(plan_of({comfort(0)}, 30));
-    QTest::newRow("offset 10.5") << offset_body(10.5);
+    QTest::newRow("offset 5.5") << offset_body(5.5);
     QTest::newRow("not JSON") << QByteArray("{");
 }
 

@@ -566,7 +566,7 @@ Reply RestApi::put_unit(pugi::xml_node devicelist, const std::string& uid, const
     }
     const QJsonObject offset = thermostat.value("temperatureOffset").toObject();
     if (offset.contains("internalOffset") &&
-        (is_group(unit) || !whole(offset.value("internalOffset").toDouble() * 2, -20, 20, 1))) {
+        (is_group(unit) || !whole(offset.value("internalOffset").toDouble() * 2, -10, 10, 1))) {
         return refusal_reply({400, 1002, "temperatureOffset.internalOffset"});
     }
     std::vector<pugi::xml_node> targets = group_members(devicelist, unit);
