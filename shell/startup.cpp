@@ -162,6 +162,23 @@ QString read_stored_login(AppState& state)
     return QString();
 }
 
+// What a new session reads: whether the router speaks REST, the devices
+// (the refresh goes on from this list), the templates and the routines.
+void read_household(AppState& state)
+{
+    run_guarded(state, QStringLiteral("REST interface"), [&state] {
+        detect_rest(state.router, router_io(state));
+    });
+    std::optional<std::vector<DeviceSnapshot>> first_list;
+    run_guarded(state, QStringLiteral("device list"), [&state, &first_list] {
+        first_list = devlist(state);
+    });
+    if (first_list)
+        live_refresh(state)->take_first_list(std::move(*first_list));
+    run_guarded(state, QStringLiteral("template list"), [&state] { templatelist(state); });
+    run_guarded(state, QStringLiteral("routine list"), [&state] { routinelist(state); });
+}
+
 QString log_in_with_stored_login(AppState& state)
 {
     const LoginRead login = database_login(state);
@@ -169,6 +186,9 @@ QString log_in_with_stored_login(AppState& state)
     state.router.sid = no_session_id;
     clear_device_menus(state);
     state.templatemenu->clear();
+    // The routines of the earlier login's router are not this one's.
+    state.routinemenu->clear();
+    state.routinemenu->menuAction()->setVisible(false);
     LiveRefresh* refresh = live_refresh(state);
     refresh->forget_list();
     refresh->set_interval(state.refresh_seconds);
@@ -189,16 +209,7 @@ QString log_in_with_stored_login(AppState& state)
     }
     // Another user may have the right to change heating plans.
     state.router.configuration_refused = false;
-    run_guarded(state, QStringLiteral("REST interface"), [&state] {
-        detect_rest(state.router, router_io(state));
-    });
-    std::optional<std::vector<DeviceSnapshot>> first_list;
-    run_guarded(state, QStringLiteral("device list"), [&state, &first_list] {
-        first_list = devlist(state);
-    });
-    if (first_list)
-        refresh->take_first_list(std::move(*first_list));
-    run_guarded(state, QStringLiteral("template list"), [&state] { templatelist(state); });
+    read_household(state);
     return QStringLiteral("Angemeldet.");
 }
 
@@ -257,17 +268,7 @@ void connect_to_router(AppState& state)
     // The address says more than the plain waiting text.
     state.busy.waiting_text = connecting;
     get_session_id(state);
-    run_guarded(state, QStringLiteral("REST interface"), [&state] {
-        detect_rest(state.router, router_io(state));
-    });
-    std::optional<std::vector<DeviceSnapshot>> first_list;
-    run_guarded(state, QStringLiteral("device list"), [&state, &first_list] {
-        first_list = devlist(state);
-    });
-    if (first_list)
-        live_refresh(state)->take_first_list(std::move(*first_list));
-    run_guarded(state, QStringLiteral("template list"), [&state] { templatelist(state); });
-    run_guarded(state, QStringLiteral("routine list"), [&state] { routinelist(state); });
+    read_household(state);
     end_startup_budget(state.router);
     state.busy.waiting_text = router_waiting_text;
     if (state.work.status_info_label->text() == connecting)

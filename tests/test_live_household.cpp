@@ -548,6 +548,11 @@ void TestLiveHousehold::saved_login_applies_at_once()
     QCOMPARE(m_state.router.sid != no_session_id, logged_in);
     QCOMPARE(bool(device_entry(m_state, kaffee_ain)), logged_in);
     QCOMPARE(list_requests(*m_sim), logged_in ? 1 : 0);
+    // The new session asks all a start asks: REST, templates and routines.
+    const QStringList targets = request_targets(*m_sim);
+    for (const char* asked :
+         {"/api/v0/smarthome/overview", "gettemplatelistinfos", "gettriggerlistinfos"})
+        QCOMPARE(!targets.filter(QLatin1String(asked)).isEmpty(), logged_in);
     const auto responses = [this] {
         return request_targets(*m_sim).filter(QStringLiteral("response=")).size();
     };
