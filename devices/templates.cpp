@@ -10,6 +10,8 @@
 #include "router/router_commands.h"
 #include "router/template_list.h"
 
+#include <QApplication>
+
 namespace {
 
 void add_template_entry(AppState& state, const TemplateRecord& record)
@@ -49,6 +51,10 @@ void refresh_router_lists(AppState& state)
 {
     // An operation that waited for the refresh sends its own request next.
     if (is_busy(state))
+        return;
+    // These reads wait as an operation does, dropping input meanwhile: not
+    // while someone chooses in an open menu. The next refresh reads them.
+    if (QApplication::activePopupWidget())
         return;
     run_guarded(state, QStringLiteral("template list"), [&state] { refill_templatelist(state); });
     run_guarded(state, QStringLiteral("routine list"), [&state] { routinelist(state); });

@@ -90,6 +90,7 @@ private slots:
     void routine_refused_data();
     void routine_refused();
     void lists_follow_the_refresh();
+    void open_menu_keeps_its_input();
     void no_routine_menu_data();
     void no_routine_menu();
     void next_change_data();
@@ -202,6 +203,22 @@ void TestHouseholdEntries::lists_follow_the_refresh()
         checked_entries(m_state.routinemenu), QStringLiteral("[x] Neu am Abend"), 5000);
     QCOMPARE(action_texts(m_state.templatemenu->actions()), QStringList{"Neue Vorlage"});
     QCOMPARE(m_err.str(), std::string());
+}
+
+// Someone choosing in an open menu loses no key to a wait for the lists.
+void TestHouseholdEntries::open_menu_keeps_its_input()
+{
+    start_demo();
+    m_state.templatemenu->popup(QPoint(10, 10));
+    QVERIFY(QApplication::activePopupWidget());
+    m_sim->clear_requests();
+    live_refresh(m_state)->set_interval(1);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !request_targets(*m_sim).filter(QStringLiteral("getdevicelistinfos")).isEmpty(), 5000);
+    QTest::qWait(300);
+    QVERIFY(request_targets(*m_sim).filter(QStringLiteral("gettemplatelistinfos")).isEmpty());
+    QVERIFY(request_targets(*m_sim).filter(QStringLiteral("gettriggerlistinfos")).isEmpty());
+    m_state.templatemenu->hide();
 }
 
 void TestHouseholdEntries::no_routine_menu_data()
