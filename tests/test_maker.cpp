@@ -340,8 +340,10 @@ void TestMaker::init()
 {
     start_fresh();
     m_state.config.feed_ca_file = m_certificates.ca_file();
-    m_state.config.inactivity_timeout_seconds = 2;
-    m_state.config.connect_timeout_seconds = 2;
+    // Short enough for the silent feed to end well within its 10 s, long
+    // enough for a TLS handshake under Wine with the other tests running.
+    m_state.config.inactivity_timeout_seconds = 5;
+    m_state.config.connect_timeout_seconds = 5;
     m_browser.urls.clear();
 }
 
